@@ -134,6 +134,10 @@ std::string Arg(int n) {
   return tokens[static_cast<size_t>(n) - 1].value;
 }
 
+bool IsOptionWord(const std::string& word) {
+  return !word.empty() && word[0] == '/' && word.find('/', 1) == std::string::npos;
+}
+
 bool SwitchLetter(char letter) {
   bool result = false;
   const std::string name(1, letter);

@@ -31,6 +31,10 @@ int ArgCount();
 // (an unclosed quote keeps its opening quote); the empty text beyond.
 std::string Arg(int n);
 
+// True when word has the form of an option: it begins with "/" and holds no further "/" (so /+Name,Phone is
+// one, while an absolute path such as /home/me/x.htm is not).
+bool IsOptionWord(const std::string& word);
+
 // True when the option "/" + letter (any case) is present; "/X-" gives false, "/X+" true, the last one counts.
 // Every occurrence is removed. Only the one letter is compared: for 'A' an option /AUTO leaves UTO behind.
 bool SwitchLetter(char letter);

@@ -155,5 +155,12 @@ TEST(CommandLine, PathsAreNeverOptions) {
   EXPECT_EQ(Args(), (std::vector<std::string>{"-/X"}));
 }
 
+TEST(CommandLine, OptionWords) {
+  for (const char* word : {"/+Name,Phone", "/-", "/", "/x", "/+My Field"}) EXPECT_TRUE(IsOptionWord(word)) << word;
+  for (const char* word : {"", "+/x", "/home/me/x.htm", "/out/", "//", "a/b", " /x"}) {
+    EXPECT_FALSE(IsOptionWord(word)) << word;
+  }
+}
+
 }  // namespace
 }  // namespace jf

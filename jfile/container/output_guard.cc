@@ -1,5 +1,6 @@
 #include "jfile/container/output_guard.h"
 
+#include "common/strings.h"
 #include "jfile/container/pdb_file.h"
 #include "platform/file_io.h"
 
@@ -12,6 +13,10 @@ std::string OutputRefusal(const std::string& name, OutputKind kind) {
   if (kind == OutputKind::kText && is_database) return actual + " is a Palm database, not overwritten";
   if (kind == OutputKind::kDatabase && !is_database) return actual + " is not a Palm database, not overwritten";
   return std::string();
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+  return UpperText(ResolveExistingCase(a)) == UpperText(ResolveExistingCase(b));
 }
 
 }  // namespace jf

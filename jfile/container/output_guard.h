@@ -12,4 +12,8 @@ enum class OutputKind { kText, kDatabase };
 // message a tool prints on the file's line, such as "B.PDB is a Palm database, not overwritten".
 std::string OutputRefusal(const std::string& name, OutputKind kind);
 
+// True when the two names lead to the same file, as a lookup that ignores letter case would find it (an export
+// checks its output names against the database it reads).
+bool SameFileName(const std::string& a, const std::string& b);
+
 }  // namespace jf

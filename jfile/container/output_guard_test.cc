@@ -30,5 +30,13 @@ TEST(OutputGuardTest, RefusesOnlyFilesOfTheOtherKind) {
             dir.File("a.csv") + " is not a Palm database, not overwritten");
 }
 
+TEST(OutputGuardTest, SameFileNameIgnoresLetterCase) {
+  TempDir dir;
+  WriteFileBytes(dir.File("Data.pdb"), "x");
+  EXPECT_TRUE(SameFileName(dir.File("Data.pdb"), dir.File("DATA.PDB")));
+  EXPECT_TRUE(SameFileName(dir.File("new.htm"), dir.File("NEW.HTM")));
+  EXPECT_FALSE(SameFileName(dir.File("Data.pdb"), dir.File("Data.htm")));
+}
+
 }  // namespace
 }  // namespace jf

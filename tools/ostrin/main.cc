@@ -71,11 +71,6 @@ std::string OutputName(const std::string& input) {
   return FullFileName(DefaultExtension(out, kOutputExtension));
 }
 
-// True when the two names lead to the same file, as a lookup that ignores letter case would find it.
-bool SameFileName(const std::string& a, const std::string& b) {
-  return UpperText(ResolveExistingCase(a)) == UpperText(ResolveExistingCase(b));
-}
-
 // Why the export's files may not be written at out (an existing Palm database there, the database being read,
 // or a CSV and a DEF name that lead to one file); empty when they may.
 std::string OutputProblem(const std::string& input, const std::string& out) {
