@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -384,6 +386,70 @@ TEST(VelmarTest, LongValuesAreNotCut) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string html = ReadFileBytes(dir.File("long.HTM"));
   EXPECT_NE(html.find("  <TD>" + std::string(20000, 'm') + "<BR>end</TD>\r\n"), std::string::npos);
+}
+
+// The full path of a program on PATH; empty when there is none.
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path == nullptr ? "" : path;
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + program;
+    if (end > start && FileExists(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+// The rows of a serialized DOM table, each the inner HTML of its cells.
+std::vector<StringList> DomRows(const std::string& dom) {
+  std::vector<StringList> rows;
+  for (size_t tr = dom.find("<tr"); tr != std::string::npos; tr = dom.find("<tr", tr + 1)) {
+    const size_t row_end = dom.find("</tr>", tr);
+    StringList cells;
+    for (size_t td = dom.find("<td", tr); td < row_end; td = dom.find("<td", td + 1)) {
+      const size_t open_end = dom.find('>', td) + 1;
+      cells.push_back(dom.substr(open_end, dom.find("</td>", open_end) - open_end));
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A real browser shows the file as the table the user expects: a title row across the columns, a heading row, a
+// row per record with empty cells kept and line breaks inside values. A screenshot is kept in the build folder.
+TEST(VelmarBrowserTest, ChromiumShowsTheTable) {
+  const std::string chromium = FindOnPath("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed; the browser check is skipped";
+  TempDir dir;
+  MakeDatabase(dir.File("team.pdb"), DataBaseMode::JF5);
+  RunResult r = Velmar({"team"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(EnsureFolder(dir.File("profile")));
+
+  const StringList flags = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                            "--user-data-dir=" + dir.File("profile")};
+  const std::string url = "file://" + dir.File("team.HTM");
+  RunOptions options;
+  options.cwd = dir.path();
+  options.timeout_seconds = 30;
+  r = RunProgram(chromium, Concat(flags, {"--dump-dom", url}), options);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<StringList> rows = DomRows(r.out);
+  ASSERT_EQ(rows.size(), 4u) << r.out;
+  EXPECT_EQ(rows[0], StringList{"<center><h1>Team</h1></center>"});
+  EXPECT_NE(r.out.find("<td colspan=\"4\""), std::string::npos) << r.out;
+  EXPECT_EQ(rows[1], (StringList{"Name", "Phone", "Notes", "Ok"}));
+  EXPECT_EQ(rows[2], (StringList{"Ann", "555&nbsp;-&nbsp;1234", "first<br>second", "TRUE"}));
+  EXPECT_EQ(rows[3], (StringList{"<b>Bob</b>", "&nbsp;", "R&amp;D", "FALSE"}));
+
+  const char* bin = std::getenv("JF_BIN_DIR");
+  const std::string screenshot = std::string(bin == nullptr ? dir.path() : bin) + "/../velmar_browser_test.png";
+  r = RunProgram(chromium, Concat(flags, {"--screenshot=" + screenshot, "--window-size=640,360", url}), options);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(FileExists(screenshot)) << screenshot;
 }
 
 }  // namespace
