@@ -38,7 +38,8 @@ function(jf_library name)
       ENVIRONMENT_MODIFICATION "JF_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
       DISCOVERY_TIMEOUT 60)
   endif()
-  jf_benchmark(${name} "${benchmarks}" ${ARG_DEPS})
+  # A library's benchmarks measure the library itself.
+  jf_benchmark(${name} "${benchmarks}" ${name} ${ARG_DEPS})
 endfunction()
 
 # jf_tool(<name> DEPS <targets>...)

@@ -27,7 +27,7 @@ constexpr char kCsv[] = "\"Name\",\"Phone\"\r\n\"Ann\",\"123\"\r\n\"Bob\",\"456\
 class ToolsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"ambrel", "dbdump", "dornik", "ostrin"}) {
+    for (const char* tool : {"ambrel", "dbdump", "dornik", "ostrin", "velmar"}) {
       if (!FileExists(ToolPath(tool))) GTEST_SKIP() << tool << " is not built";
     }
   }
@@ -108,6 +108,11 @@ TEST_F(ToolsEndToEnd, NamedPipeIsNotWaitedOn) {
   EXPECT_EQ(all.exit_code, 0) << all.out << all.err;
   EXPECT_EQ(all.out.find("f.pdb"), std::string::npos) << all.out;
   EXPECT_TRUE(FileExists(dir_.File("A.CSV")));
+  // The HTML export takes every match, JFile database or not, and still never meets the pipe.
+  RunResult html = Run("velmar", {"*"});
+  EXPECT_EQ(html.exit_code, 0) << html.out << html.err;
+  EXPECT_EQ(html.out.find("f.pdb"), std::string::npos) << html.out;
+  EXPECT_TRUE(FileExists(dir_.File("A.HTM")));
 }
 
 // Every folder of a name takes its letter case from the disk when it does not exist as typed.

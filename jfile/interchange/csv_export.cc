@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/field_selection.h"
 #include "platform/file_io.h"
 
 namespace jf {
@@ -87,15 +88,6 @@ std::string ExportDate(const std::string& value, const DateSample& sample) {
   if (!IsValidDate(year, month, day)) return value;
   return PatternNumber(day, Replicate('0', kDayDigits)) + " " + kMonthAbbreviations[static_cast<size_t>(month - 1)] +
          " " + PatternNumber(year, Replicate('0', kYearDigits));
-}
-
-// The selection's entries that name a field, in list order.
-std::vector<int32_t> SelectedFields(const std::vector<int32_t>& selection) {
-  std::vector<int32_t> fields;
-  for (int32_t f : selection) {
-    if (f != 0) fields.push_back(f);
-  }
-  return fields;
 }
 
 // Items joined by commas.

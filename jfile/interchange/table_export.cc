@@ -7,6 +7,7 @@
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/field_selection.h"
 #include "platform/file_io.h"
 
 namespace jf {
@@ -19,15 +20,6 @@ constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphen[] = " - ";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
-
-// The selection's entries that name a field, in column order.
-std::vector<int32_t> Columns(const std::vector<int32_t>& selection) {
-  std::vector<int32_t> columns;
-  for (int32_t f : selection) {
-    if (f != 0) columns.push_back(f);
-  }
-  return columns;
-}
 
 void AppendLine(std::string& out, const std::string& line) {
   out += line;
@@ -76,7 +68,7 @@ std::string ExportHtmlName(const std::string& name) { return DefaultExtension(na
 std::string ExportTextName(const std::string& name) { return DefaultExtension(name, kTextExtension); }
 
 std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
-  const std::vector<int32_t> columns = Columns(selection);
+  const std::vector<int32_t> columns = SelectedFields(selection);
   std::string out;
   AppendLine(out, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>");
   AppendLine(out, "<TR>");
@@ -100,7 +92,7 @@ void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const s
 }
 
 std::string TextExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
-  const std::vector<int32_t> columns = Columns(selection);
+  const std::vector<int32_t> columns = SelectedFields(selection);
   if (columns.size() > static_cast<size_t>(kMaxTextTableColumns)) {
     throw ERangeError("ExportText: Too many columns: " + IntegerText(static_cast<int32_t>(columns.size())) +
                       " (at most " + IntegerText(kMaxTextTableColumns) + ")");
