@@ -26,21 +26,17 @@ void Fill(Table& table, int records) {
   }
 }
 
-void BM_HtmlExport(benchmark::State& state) {
-  Table table;
-  Fill(table, static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(HtmlExportBytes(table.db, table.selection));
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_HtmlExport)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
+using ExportBytes = std::string (*)(const TJFILE&, const std::vector<int32_t>&);
 
-void BM_TextExport(benchmark::State& state) {
+template <ExportBytes Export>
+void BM_Export(benchmark::State& state) {
   Table table;
   Fill(table, static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(TextExportBytes(table.db, table.selection));
+  for (auto _ : state) benchmark::DoNotOptimize(Export(table.db, table.selection));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_TextExport)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, HtmlExportBytes)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, TextExportBytes)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace jf
