@@ -35,15 +35,6 @@ std::string QuotedShown(const std::string& text) { return Shown(QuoteIfBlank(tex
 
 std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
 
-std::optional<DataBaseMode> TargetMode(int version) {
-  switch (version) {
-    case 3: return DataBaseMode::STD;
-    case 4: return DataBaseMode::PRO;
-    case 5: return DataBaseMode::JF5;
-    default: return std::nullopt;
-  }
-}
-
 // A field holds a popup list to merge when it is a LIST field or already carries list values (a multiple-choice
 // field keeps its type in the file).
 bool HasPopupList(const TJFILE& db, int i) {
@@ -102,7 +93,7 @@ bool Merger::AddMasterField(int from_field) {
   const int count = master_.GetFieldCount();
   if (count >= MaxFieldCount(master_.GetDataBaseMode())) {
     // A layout chosen with /V that holds more fields takes them; otherwise the run ends before anything is lost.
-    std::optional<DataBaseMode> target = TargetMode(options_.version);
+    std::optional<DataBaseMode> target = LayoutOfVersionOption(options_.version);
     if (!target || MaxFieldCount(*target) <= count) {
       std::string hint = master_.GetDataBaseMode() == DataBaseMode::STD ? " (save it in JFile 4.x or 5.x format "
                                                                           "with /V4 or /V5)" : "";
@@ -291,7 +282,7 @@ MergeOutcome Merger::Finish() {
     Line("No updates made.");
     return MergeOutcome::kNoUpdates;
   }
-  if (std::optional<DataBaseMode> target = TargetMode(options_.version)) {
+  if (std::optional<DataBaseMode> target = LayoutOfVersionOption(options_.version)) {
     if (master_.GetFieldCount() > MaxFieldCount(*target)) {
       Line("Cannot save " + QuoteIfBlank(names_.master) + " in JFile 3.x format: it has " +
            IntegerText(master_.GetFieldCount()) + " fields, the format holds at most " +

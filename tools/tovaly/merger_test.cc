@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/screen_size.h"
+#include "jfile/model/model_test_support.h"
 #include "platform/stream.h"
 
 namespace jf {
@@ -54,15 +55,7 @@ std::unique_ptr<MergeDatabase> Open(const std::string& bytes) {
   return db;
 }
 
-Rows RecordsOf(const TJFILE& db) {
-  Rows rows;
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    Row row;
-    for (int i = 1; i <= db.GetFieldCount(); ++i) row.push_back(db.GetFieldValue(i, r));
-    rows.push_back(row);
-  }
-  return rows;
-}
+Rows RecordsOf(const TJFILE& db) { return model_test::RecordValues(db); }
 
 // Values from small sets, so that keys repeat and groups form. With plain, values hold no blanks, integers are
 // written without leading zeros and never empty, and no field is named DBID: then equal record keys mean equal

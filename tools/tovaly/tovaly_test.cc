@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jfile/model/jfile.h"
+#include "jfile/model/model_test_support.h"
 #include "platform/file_io.h"
 #include "testing/test_util.h"
 
@@ -42,15 +43,7 @@ RunResult Tovaly(const TempDir& dir, const std::vector<std::string>& args,
 }
 
 // The output lines after the banner block.
-std::vector<std::string> Body(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.out);
-  EXPECT_GE(lines.size(), 3u) << r.out;
-  if (lines.size() < 3) return {};
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], kBanner);
-  EXPECT_EQ(lines[2], "");
-  return std::vector<std::string>(lines.begin() + 3, lines.end());
-}
+std::vector<std::string> Body(const RunResult& r) { return testing::LinesAfterBanner(r, kBanner); }
 
 // ---- Databases made for the tests ----
 
@@ -97,15 +90,7 @@ std::unique_ptr<TJFILE> Open(const std::string& path) {
   return db;
 }
 
-Rows RecordsOf(const TJFILE& db) {
-  Rows rows;
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    std::vector<std::string> row;
-    for (int i = 1; i <= db.GetFieldCount(); ++i) row.push_back(db.GetFieldValue(i, r));
-    rows.push_back(row);
-  }
-  return rows;
-}
+Rows RecordsOf(const TJFILE& db) { return model_test::RecordValues(db); }
 
 std::vector<std::string> FieldsOf(const TJFILE& db) {
   std::vector<std::string> fields;
