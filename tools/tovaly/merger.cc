@@ -41,6 +41,13 @@ bool HasPopupList(const TJFILE& db, int i) {
   return db.GetFieldType(i) == field_type::kList || db.PopupCount(i) > 0;
 }
 
+// A field's type for the comparison of the two structures: a field saved before its type was set (0) is a text
+// field, as the next save makes it.
+uint16_t ComparedType(const TJFILE& db, int i) {
+  const uint16_t type = db.GetFieldType(i);
+  return type == field_type::kUnset ? field_type::kString : type;
+}
+
 // The end of an update line: the value in double quotes, cut so that the line stays within the screen width,
 // or the value as it is when the text before it already fills the width (database text, not yet shown).
 std::string WithValue(std::string text, const std::string& value) {
@@ -204,7 +211,7 @@ bool Merger::MergeStructure() {
       if (HasPopupList(update_, j)) {
         for (int p = 1; p <= update_.PopupCount(j); ++p) master_.SetPopupValue(update_.GetFullPopupValue(p, j), p, j);
       }
-    } else if (master_.GetFieldType(j) != update_.GetFieldType(j)) {
+    } else if (ComparedType(master_, j) != ComparedType(update_, j)) {
       Line(FieldTypeLine(names_.master, master_, j));
       Line(FieldTypeLine(names_.update, update_, j));
       Line("Databases are not compatible!");

@@ -178,6 +178,16 @@ TEST(TovalyMerge, OnlyEmptyValuesAreFilled) {
   ExpectPalmPdbReads(dir.File("Master.pdb"), 2);
 }
 
+// A database saved before its field types were set holds type 0, which the next save makes STRING.
+TEST(TovalyMerge, FieldsSavedWithoutATypeAreTextFields) {
+  TempDir dir;
+  Merged m = MergeSpecs(dir, {{{"Name", field_type::kUnset}, {"Phone", field_type::kUnset}}, {{"Ann", ""}}},
+                        {kContact, {{"Ann", "555", "Oslo"}}});
+  EXPECT_EQ(m.body, (std::vector<std::string>{"Adding field City of type STRING to master database.",
+                                              "Updating field Phone of record Ann to \"555\""}));
+  EXPECT_EQ(RecordsOf(*Open(dir.File("Master.pdb"))), (Rows{{"Ann", "555", "Oslo"}}));
+}
+
 TEST(TovalyMerge, AddedFieldsAreFilledWithoutUpdateLines) {
   TempDir dir;
   Merged m = MergeSpecs(dir, {{{"Name"}, {"Phone"}}, {{"Ann", ""}}},
