@@ -212,6 +212,24 @@ TEST_F(MergeProperty, MergingIntoAnEmptyCopyGivesBackEveryRecordWithAKeyOfItsOwn
   }
 }
 
+// A master that holds as many records as a Palm database can is not given one more (the 16-bit record count
+// would wrap to 0): the run ends with a line saying why, and nothing is saved.
+TEST(MergeLimitTest, AFullMasterTakesNoNewRecord) {
+  Generated g{{field_type::kString}, {"Name"}, {}};
+  Rows full;
+  for (int r = 1; r <= 65535; ++r) full.push_back({std::to_string(r)});
+  const std::string master_bytes = Build(g, full);
+  auto master = Open(master_bytes);
+  auto update = Open(Build(g, {{"7"}, {"new one"}}));
+  std::vector<std::string> lines;
+  MergeOutcome outcome =
+      MergeDatabases(*master, *update, {"M", "N"}, {}, [&](const std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(outcome, MergeOutcome::kEnded);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "Cannot add new record \"new one\" to database: a database holds at most 65535 records."});
+  EXPECT_EQ(dynamic_cast<MemoryStream&>(master->GetStream()).bytes(), master_bytes);
+}
+
 TEST(KeyFieldsTest, FirstUniqueFieldComparedOnItsFirst255Characters) {
   Generated g{{field_type::kString, field_type::kString, field_type::kString}, {"A", "B", "C"}, {}};
   const std::string long_value(300, 'v');
