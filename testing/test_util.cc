@@ -1,5 +1,7 @@
 #include "testing/test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -204,6 +206,16 @@ std::vector<std::string> Lines(const std::string& text, bool strip_cr) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::vector<std::string> LinesAfterBanner(const RunResult& r, const std::string& banner) {
+  std::vector<std::string> lines = Lines(r.out);
+  EXPECT_GE(lines.size(), 3u) << r.out;
+  if (lines.size() < 3) return {};
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], banner);
+  EXPECT_EQ(lines[2], "");
+  return std::vector<std::string>(lines.begin() + 3, lines.end());
 }
 
 namespace {

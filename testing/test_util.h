@@ -61,6 +61,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // The output split into lines; a trailing CR is kept off each line when strip_cr is true.
 std::vector<std::string> Lines(const std::string& text, bool strip_cr = true);
 
+// The output lines after the banner block a tool starts with (an empty line, the banner, an empty line); the
+// test fails when the block is not there.
+std::vector<std::string> LinesAfterBanner(const RunResult& r, const std::string& banner);
+
 // What the independent Palm::PDB reader (Debian's libpalm-pdb-perl) sees in a database file.
 struct PalmPdbView {
   bool ok = false;          // false when the reader failed; error then says why

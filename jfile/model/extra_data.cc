@@ -93,6 +93,11 @@ std::string TJFILE::GetPopupValue(int j, int i) const {
   return Cut(popups_[i - 1]->Get(j), kShortTextMax);
 }
 
+std::string TJFILE::GetFullPopupValue(int j, int i) const {
+  if (i < 1 || i > kMaxFields || !popups_[i - 1]) return std::string();
+  return popups_[i - 1]->Get(j);
+}
+
 void TJFILE::SetPopupValue(const std::string& value, int j, int i) {
   if (i < 1 || i > kMaxFields) return;
   // Compared in full, so a long value is neither renamed by its first 255 characters nor stored again.

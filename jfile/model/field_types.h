@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "jfile/container/pdb_file.h"
@@ -9,7 +10,7 @@
 namespace jf {
 
 // Which generation of the library's behaviour a tool uses. kCurrent: every tool not named below. kMerger: the
-// merger's copy, with JF6 values read and written up to 16000 characters. kEarlier: the splitter, the HTML tool
+// merger's copy, which reads and writes values like the current generation. kEarlier: the splitter, the HTML tool
 // and the layout converter: three layouts (a JFi5 file reads as JF5), no INT.DATE, values read up to 32000
 // characters and written at full length, popup lists of up to 1000 values (at most 100 written back).
 enum class LibraryGeneration { kCurrent, kMerger, kEarlier };
@@ -50,5 +51,8 @@ FourBytes ModeCreator(DataBaseMode mode);
 
 // The most fields a layout holds: 20 for STD, 50 otherwise.
 int MaxFieldCount(DataBaseMode mode);
+
+// The layout a /V option names: 3 STD, 4 PRO, 5 JF5; none for any other number (a database keeps its own).
+std::optional<DataBaseMode> LayoutOfVersionOption(int version);
 
 }  // namespace jf

@@ -15,7 +15,6 @@ using namespace pdb_layout;
 namespace {
 
 constexpr size_t kReadLimit = 32000;
-constexpr size_t kMergerLimit = 16000;
 constexpr size_t kWriteLimit = 4000;
 constexpr size_t kJF6WriteLimit = 32000;
 // The longest value a 16-bit length-table entry can describe (the entry counts the NUL as well).
@@ -68,15 +67,15 @@ DataBaseMode TJFILE::DefaultMode() const {
 }
 
 size_t TJFILE::ReadLimit() const {
-  // The earlier generation reads as much as the current one: it writes values at full length, and a shorter
-  // read limit would cut the longer values of a JF6 file on their way through.
-  return generation_ == LibraryGeneration::kMerger ? kMergerLimit : kReadLimit;
+  // Every generation reads as much as the current one: a shorter read limit would cut the longer values that
+  // the other tools write on their way through.
+  return kReadLimit;
 }
 
 size_t TJFILE::WriteLimit() const {
   if (generation_ == LibraryGeneration::kEarlier) return kLengthTableLimit;
-  if (mode_ != DataBaseMode::JF6) return kWriteLimit;
-  return generation_ == LibraryGeneration::kMerger ? kMergerLimit : kJF6WriteLimit;
+  // The merger writes JF6 values like the current generation, so a merge never shortens them.
+  return mode_ != DataBaseMode::JF6 ? kWriteLimit : kJF6WriteLimit;
 }
 
 template <typename Value, typename Get, typename Set>
@@ -209,10 +208,10 @@ void TJFILE::ReadRecord(TDATA& holder, const std::string& data, const std::strin
 
 void TJFILE::SetRecordCount(uint16_t n) {
   if (n == header_.record_count) return;
+  const size_t old_size = records_.size();
   records_.resize(n);
-  for (auto& holder : records_) {
-    if (!holder) holder = std::make_unique<TDATA>();
-  }
+  // Only the new places need holders, so adding records one at a time stays cheap.
+  for (size_t r = old_size; r < records_.size(); ++r) records_[r] = std::make_unique<TDATA>();
   TPalmPilotDB::SetRecordCount(n);
   Changed();
 }

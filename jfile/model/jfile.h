@@ -128,6 +128,7 @@ class TJFILE : public TPalmPilotDB {
   // Popup lists, defaults and presets. Defaults and presets exist only in JF5 and JF6.
   int PopupCount(int i) const;
   std::string GetPopupValue(int j, int i) const;  // cut to 255 characters
+  std::string GetFullPopupValue(int j, int i) const;  // as stored, not cut
   // In a database read from a file, renaming a popup value carries through every record that holds it.
   void SetPopupValue(const std::string& value, int j, int i);
   std::string GetDefault(int i) const;
@@ -138,6 +139,28 @@ class TJFILE : public TPalmPilotDB {
   void SetSortPresetField(int v, int j, int k);
   FilterPreset GetFilterPreset(int k) const;  // all zero outside JF5/JF6 or 1..5
   void SetFilterPreset(const FilterPreset& preset, int k);
+
+  // Structure and record editing. Each field operation moves a field's values in every record together with its
+  // name, type (with its field options), width and popup list, and renumbers the sort fields and the sort
+  // presets' fields that name a moved field; defaults, find field, filter field and first column stay as they
+  // are. Bad field or record numbers raise ERangeError before anything changes.
+  // Moves field from to position to; the fields in between shift by one.
+  void MoveField(int from, int to);
+  // Removes field i. Its name, type, width and popup list stay beyond the new field count until AddField.
+  void DeleteField(int i);
+  void SwapFields(int a, int b);
+  // Appends a field with the name, type and width, clearing whatever an earlier field left at that position
+  // (values, popup list, default, field options). ERangeError when the layout holds no more fields.
+  void AddField(const std::string& name, uint16_t type, int width);
+  // Inserts an empty record at position i (1..N + 1); the records from i on move one place up.
+  void InsertRecord(int i);
+  void DeleteRecord(int i);
+  void SwapRecords(int a, int b);
+  // Moves the records named in list (ended by a 0 entry or the list's end) so that they stand, in list order,
+  // before the position-th of the records not in the list; a position past those records puts them at the end.
+  void MoveRecords(int position, const std::vector<int>& list);
+  // Puts the records in the order given by their current numbers (a permutation of 1..N).
+  void ArrangeRecords(const std::vector<int>& order);
 
   // Writes the whole database at the base position of stream, in the library's write order; returns 0.
   int SaveToStream(Stream& stream);
@@ -177,6 +200,10 @@ class TJFILE : public TPalmPilotDB {
   void ReadExtraData(Stream& stream);
   void WriteExtraData(Stream& stream);
   bool IsMarker(const std::string& text) const;
+  // Rearranges fields 1..n so that position k holds what field source[k - 1] held.
+  void PermuteFields(const std::vector<int>& source);
+  // Puts the record holders (and their record list entries) in the order given, 0-based.
+  void ReorderRecords(const std::vector<size_t>& order);
 
   LibraryGeneration generation_;
   std::unique_ptr<TAppInfo> block_;

@@ -298,8 +298,9 @@ TEST(SaveTest, ValueLimitsPerLayoutAndGeneration) {
       {LibraryGeneration::kCurrent, DataBaseMode::JF5, 5000, LibraryGeneration::kCurrent, 4000},
       {LibraryGeneration::kCurrent, DataBaseMode::JF6, 5000, LibraryGeneration::kCurrent, 5000},
       {LibraryGeneration::kCurrent, DataBaseMode::JF6, 40000, LibraryGeneration::kCurrent, 32000},
-      {LibraryGeneration::kMerger, DataBaseMode::JF6, 20000, LibraryGeneration::kCurrent, 16000},
-      {LibraryGeneration::kCurrent, DataBaseMode::JF6, 20000, LibraryGeneration::kMerger, 16000},
+      // The merger reads and writes long JF6 values in full, like the current generation.
+      {LibraryGeneration::kMerger, DataBaseMode::JF6, 20000, LibraryGeneration::kCurrent, 20000},
+      {LibraryGeneration::kCurrent, DataBaseMode::JF6, 20000, LibraryGeneration::kMerger, 20000},
       {LibraryGeneration::kEarlier, DataBaseMode::PRO, 5000, LibraryGeneration::kCurrent, 5000},
       {LibraryGeneration::kEarlier, DataBaseMode::JF5, 40000, LibraryGeneration::kEarlier, 32000},
       {LibraryGeneration::kEarlier, DataBaseMode::STD, 40000, LibraryGeneration::kEarlier, 32000},

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/coding.h"
 #include "common/errors.h"
@@ -84,6 +85,17 @@ inline std::string Save(TJFILE& db) {
 
 // Saves, then loads the saved bytes in the same generation.
 inline std::unique_ptr<TJFILE> Reload(TJFILE& db) { return Load(Save(db), db.Generation()); }
+
+// Every record's values, field by field.
+inline std::vector<std::vector<std::string>> RecordValues(const TJFILE& db) {
+  std::vector<std::vector<std::string>> rows;
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    std::vector<std::string> row;
+    for (int i = 1; i <= db.GetFieldCount(); ++i) row.push_back(db.GetFieldValue(i, r));
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 // The message of the EInOutError that loading bytes raises, or "(loaded)" when they load.
 inline std::string LoadError(const std::string& bytes) {

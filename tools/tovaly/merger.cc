@@ -1,0 +1,418 @@
+#include "tools/tovaly/merger.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/strings.h"
+#include "console/screen_size.h"
+#include "jfile/model/extra_data.h"
+#include "jfile/model/field_types.h"
+#include "platform/console_text.h"
+#include "tools/tovaly/record_index.h"
+
+namespace jf {
+
+namespace {
+
+constexpr char kDbidName[] = "DBID";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr size_t kHexKeyLength = 8;
+constexpr size_t kShortOldValue = 30;  // the raw update shows old values shorter than this
+constexpr char kStoredFalse[] = "0";
+
+// Database text (Windows-1252) as the console shows it: converted on a UTF-8 console, the bytes themselves on
+// a code page 850 console. One character per byte either way.
+std::string Shown(const std::string& text) {
+  if (CurrentConsoleCharset() != ConsoleCharset::kUtf8) return text;
+  return DatabaseTextToConsole(text, false, ConsoleCharset::kUtf8);
+}
+
+// q(x) of database text, as shown.
+std::string QuotedShown(const std::string& text) { return Shown(QuoteIfBlank(text)); }
+
+std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+
+// A field holds a popup list to merge when it is a LIST field or already carries list values (a multiple-choice
+// field keeps its type in the file).
+bool HasPopupList(const TJFILE& db, int i) {
+  return db.GetFieldType(i) == field_type::kList || db.PopupCount(i) > 0;
+}
+
+// A field's type for the comparison of the two structures: a field saved before its type was set (0) is a text
+// field, as the next save makes it.
+uint16_t ComparedType(const TJFILE& db, int i) {
+  const uint16_t type = db.GetFieldType(i);
+  return type == field_type::kUnset ? field_type::kString : type;
+}
+
+// The end of an update line: the value in double quotes, cut so that the line stays within the screen width,
+// or the value as it is when the text before it already fills the width (database text, not yet shown).
+std::string WithValue(std::string text, const std::string& value) {
+  const int width = ScreenWidth();
+  const int length = static_cast<int>(text.size());
+  if (length >= width) return text + value;
+  const int room = width - length - 3;
+  if (room > 0) text += "\"" + value.substr(0, static_cast<size_t>(room)) + "\"";
+  return text;
+}
+
+// The key and, for an eight-hex-digit key, the first field's value that says more about the record.
+std::string RecordText(const std::string& key, const std::string& first_value) {
+  std::string text = QuoteIfBlank(key) + " ";
+  if (IsHexKey(key)) text += "(" + first_value + ") ";
+  return text;
+}
+
+class Merger {
+ public:
+  Merger(MergeDatabase& master, MergeDatabase& update, const MergeNames& names, const MergeOptions& options,
+         const LineSink& out)
+      : master_(master), update_(update), names_(names), options_(options), out_(out) {}
+
+  MergeOutcome Merge();
+  MergeOutcome Raw();
+
+ private:
+  bool MatchFieldsByName();
+  bool CheckFieldCount();
+  bool MergeStructure();
+  bool MergePopupList(int j);
+  bool MergeRecords();
+  MergeOutcome Finish();
+  // Appends a field to the master; false (with a line saying why) when its layout can hold no more fields.
+  bool AddMasterField(int from_field);
+  void Line(const std::string& text) { out_(text); }
+  std::string FieldTypeLine(const std::string& path, const TJFILE& db, int j) const;
+
+  MergeDatabase& master_;
+  MergeDatabase& update_;
+  const MergeNames& names_;
+  const MergeOptions& options_;
+  const LineSink& out_;
+  std::unordered_set<std::string> added_fields_;
+};
+
+bool Merger::AddMasterField(int from_field) {
+  const std::string name = update_.GetFieldName(from_field);
+  const int count = master_.GetFieldCount();
+  if (count >= MaxFieldCount(master_.GetDataBaseMode())) {
+    // A layout chosen with /V that holds more fields takes them; otherwise the run ends before anything is lost.
+    std::optional<DataBaseMode> target = LayoutOfVersionOption(options_.version);
+    if (!target || MaxFieldCount(*target) <= count) {
+      std::string hint = master_.GetDataBaseMode() == DataBaseMode::STD ? " (save it in JFile 4.x or 5.x format "
+                                                                          "with /V4 or /V5)" : "";
+      Line("Cannot add field " + QuotedShown(name) + ": the master database holds at most " + IntegerText(count) +
+           " fields in its format" + hint + ".");
+      return false;
+    }
+    master_.SetDataBaseMode(*target);
+  }
+  Line("Adding field " + QuotedShown(name) + " of type " + update_.GetFieldTypeName(from_field) +
+       " to master database.");
+  master_.AddField(name, update_.GetFieldType(from_field), update_.GetFieldWidth(from_field));
+  added_fields_.insert(name);
+  return true;
+}
+
+bool Merger::MatchFieldsByName() {
+  auto has_name = [](const TJFILE& db, const std::string& name) {
+    for (int i = 1; i <= db.GetFieldCount(); ++i) {
+      if (db.GetFieldName(i) == name) return true;
+    }
+    return false;
+  };
+  for (int f = 1; f <= update_.GetFieldCount(); ++f) {
+    if (!has_name(master_, update_.GetFieldName(f)) && !AddMasterField(f)) return false;
+  }
+  for (int f = 1; f <= master_.GetFieldCount(); ++f) {
+    const std::string name = master_.GetFieldName(f);
+    if (has_name(update_, name)) continue;
+    // <New> is never written: a layout that holds more fields only serves the comparison in memory.
+    if (update_.GetFieldCount() >= MaxFieldCount(update_.GetDataBaseMode())) {
+      update_.SetDataBaseMode(DataBaseMode::JF6);
+    }
+    update_.AddField(name, master_.GetFieldType(f), master_.GetFieldWidth(f));
+  }
+  if (update_.GetFieldCount() != master_.GetFieldCount()) {
+    Line("Internal synchronization error!");
+    return false;
+  }
+  const int n = update_.GetFieldCount();
+  for (int h = 1; h <= n; ++h) {
+    const std::string wanted = master_.GetFieldName(h);
+    if (update_.GetFieldName(h) == wanted) continue;
+    for (int f = h + 1; f <= n; ++f) {
+      if (update_.GetFieldName(f) == wanted) {
+        update_.SwapFields(f, h);
+        break;
+      }
+    }
+  }
+  for (int h = 1; h <= n; ++h) {
+    if (update_.GetFieldName(h) != master_.GetFieldName(h)) {
+      Line("Synchronization error!");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Merger::CheckFieldCount() {
+  const int n = master_.GetFieldCount();
+  const int m = update_.GetFieldCount();
+  if (n <= m || options_.match_by_name) return true;
+  Line(QuoteIfBlank(names_.master) + " has more fields (" + IntegerText(n) + ") than " +
+       QuoteIfBlank(names_.update) + " (" + IntegerText(m) + ")");
+  return false;
+}
+
+std::string Merger::FieldTypeLine(const std::string& path, const TJFILE& db, int j) const {
+  return "Field #" + IntegerText(j) + " of " + QuoteIfBlank(path) + " (" + Shown(db.GetFieldName(j)) + ") is " +
+         db.GetFieldTypeName(j);
+}
+
+bool Merger::MergePopupList(int j) {
+  for (int p = 1; p <= update_.PopupCount(j); ++p) {
+    const std::string value = update_.GetFullPopupValue(p, j);
+    const int count = master_.PopupCount(j);
+    int exact = 0;
+    int folded = 0;
+    for (int o = 1; o <= count && exact == 0; ++o) {
+      const std::string entry = master_.GetFullPopupValue(o, j);
+      if (entry == value) {
+        exact = o;
+      } else if (folded == 0 && UpperText(entry) == UpperText(value)) {
+        folded = o;
+      }
+    }
+    if (exact != 0) continue;
+    if (folded != 0) {
+      master_.SetPopupValue(value, folded, j);
+      Line("Updating Popup value for field " + IntegerText(j) + ", index " + IntegerText(folded) + " to " +
+           QuotedShown(value));
+    } else if (count >= extra_data::kPopupCapacity) {
+      Line("Popup list of field " + IntegerText(j) + " is full (" + IntegerText(count) + " values): " +
+           QuotedShown(value) + " not added");
+    } else {
+      master_.SetPopupValue(value, count + 1, j);
+      Line("Adding Popup value for field " + IntegerText(j) + ": " + QuotedShown(value));
+    }
+  }
+  return true;
+}
+
+bool Merger::MergeStructure() {
+  for (int j = 1; j <= update_.GetFieldCount(); ++j) {
+    if (master_.GetFieldCount() < j) {
+      if (!AddMasterField(j)) return false;
+      if (HasPopupList(update_, j)) {
+        for (int p = 1; p <= update_.PopupCount(j); ++p) master_.SetPopupValue(update_.GetFullPopupValue(p, j), p, j);
+      }
+    } else if (ComparedType(master_, j) != ComparedType(update_, j)) {
+      Line(FieldTypeLine(names_.master, master_, j));
+      Line(FieldTypeLine(names_.update, update_, j));
+      Line("Databases are not compatible!");
+      return false;
+    } else if (master_.GetFieldName(j) != update_.GetFieldName(j)) {
+      Line("Updating Field Name for field #" + IntegerText(j) + " to " + QuotedShown(update_.GetFieldName(j)));
+      master_.SetFieldName(update_.GetFieldName(j), j);
+    }
+    if (HasPopupList(master_, j)) MergePopupList(j);
+  }
+  return true;
+}
+
+// The keys of every record of db, in order.
+void KeysOf(const TJFILE& db, int key_fields, std::vector<std::string>* keys, std::vector<std::string>* groups) {
+  const int dbid = DbidField(db);
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    keys->push_back(RecordKey(db, key_fields, dbid, r));
+    if (groups != nullptr) groups->push_back(GroupKey(db, r));
+  }
+}
+
+bool Merger::MergeRecords() {
+  std::vector<std::string> keys;
+  std::vector<std::string> groups;
+  KeysOf(master_, master_.KeyFields(), &keys, &groups);
+  RecordIndex index(keys, groups);
+  const int master_dbid = DbidField(master_);
+  const int update_dbid = DbidField(update_);
+  const bool grouped = master_.GetFieldType(1) == field_type::kList;
+  const int fields = update_.GetFieldCount();
+  const int records = update_.RecordCount();
+  for (int f = 1; f <= records; ++f) {
+    const std::string key = RecordKey(update_, update_.KeyFields(), update_dbid, f);
+    const int e = index.FirstWithKey(key);
+    if (e != 0) {
+      bool filled = false;
+      for (int w = 1; w <= fields; ++w) {
+        std::string value = update_.GetFieldValue(w, f);
+        if (value.empty() || !master_.GetFieldValue(w, e).empty()) continue;
+        if (added_fields_.count(update_.GetFieldName(w)) == 0) {
+          std::string text = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record " +
+                             RecordText(key, master_.GetFieldValue(1, e)) + "to ";
+          Line(Shown(WithValue(text, value)));
+        }
+        master_.SetFieldValue(value, w, e);
+        filled = true;
+      }
+      if (filled) index.Update(e, RecordKey(master_, master_.KeyFields(), master_dbid, e), GroupKey(master_, e));
+      continue;
+    }
+    const int r = master_.RecordCount() + 1;
+    if (static_cast<uint32_t>(r) > pdb_layout::kMaxRecords) {
+      Line(Shown("Cannot add new record " + RecordText(key, update_.GetFieldValue(1, f)) +
+                 "to database: a database holds at most 65535 records."));
+      return false;
+    }
+    Line(Shown("Adding new record " + RecordText(key, update_.GetFieldValue(1, f)) + "to database."));
+    master_.SetRecordCount(static_cast<uint16_t>(r));
+    for (int w = 1; w <= fields; ++w) master_.SetFieldValue(update_.GetFieldValue(w, f), w, r);
+    const std::string master_key = RecordKey(master_, master_.KeyFields(), master_dbid, r);
+    if (grouped) {
+      index.PlaceInGroup(r, GroupKey(update_, f), master_key, GroupKey(master_, r));
+    } else {
+      index.Append(r, master_key, GroupKey(master_, r));
+    }
+  }
+  // New records were added at the end; one rearrangement puts each beside its group.
+  if (index.Rearranged()) master_.ArrangeRecords(index.Order());
+  return true;
+}
+
+MergeOutcome Merger::Finish() {
+  if (!master_.IsModified()) {
+    Line("No updates made.");
+    return MergeOutcome::kNoUpdates;
+  }
+  if (std::optional<DataBaseMode> target = LayoutOfVersionOption(options_.version)) {
+    if (master_.GetFieldCount() > MaxFieldCount(*target)) {
+      Line("Cannot save " + QuoteIfBlank(names_.master) + " in JFile 3.x format: it has " +
+           IntegerText(master_.GetFieldCount()) + " fields, the format holds at most " +
+           IntegerText(MaxFieldCount(*target)) + ".");
+      return MergeOutcome::kEnded;
+    }
+    master_.SetDataBaseMode(*target);
+  }
+  master_.SaveAs(master_.Header().name);
+  return MergeOutcome::kSaved;
+}
+
+MergeOutcome Merger::Merge() {
+  if (options_.match_by_name && !MatchFieldsByName()) return MergeOutcome::kEnded;
+  if (!CheckFieldCount() || !MergeStructure() || !MergeRecords()) return MergeOutcome::kEnded;
+  return Finish();
+}
+
+MergeOutcome Merger::Raw() {
+  const int key_fields = std::max(master_.KeyFields(), update_.KeyFields());
+  master_.SetKeyFields(key_fields);
+  update_.SetKeyFields(key_fields);
+  std::vector<std::string> keys;
+  KeysOf(master_, key_fields, &keys, nullptr);
+  RecordIndex index(keys, std::vector<std::string>(keys.size()));
+  const int master_dbid = DbidField(master_);
+  const int update_dbid = DbidField(update_);
+  // Each field of <New> goes to the first field of <Master> with the same name in capitals.
+  std::unordered_map<std::string, int> master_fields;
+  for (int g = master_.GetFieldCount(); g >= 1; --g) master_fields[UpperText(master_.GetFieldName(g))] = g;
+  for (int i = 1; i <= update_.RecordCount(); ++i) {
+    const std::string key = RecordKey(update_, key_fields, update_dbid, i);
+    const int j = index.FirstWithKey(key);
+    if (j == 0) continue;
+    bool stored = false;
+    for (int f = 1; f <= update_.GetFieldCount(); ++f) {
+      auto match = master_fields.find(UpperText(update_.GetFieldName(f)));
+      if (match == master_fields.end()) continue;
+      const int g = match->second;
+      const std::string value = update_.GetFieldValue(f, i);
+      if (value.empty() || (update_.GetFieldType(f) == field_type::kBoolean && value == kStoredFalse)) continue;
+      const std::string old = master_.GetFieldValue(g, j);
+      if (value == old) continue;
+      std::string text = "Updating field " + QuoteIfBlank(update_.GetFieldName(f)) + " of record " +
+                         RecordText(key, update_.GetFieldValue(1, i));
+      if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
+      Line(Shown(WithValue(text + "to ", value)));
+      master_.SetFieldValue(value, g, j);
+      stored = true;
+    }
+    if (stored) index.Update(j, RecordKey(master_, key_fields, master_dbid, j), std::string());
+  }
+  return Finish();
+}
+
+}  // namespace
+
+void MergeDatabase::ReadDatabase() {
+  TJFILE::ReadDatabase();
+  key_fields_ = ComputeKeyFields(*this);
+}
+
+int ComputeKeyFields(const TJFILE& db) {
+  const int n = db.GetFieldCount();
+  const int records = db.RecordCount();
+  if (records < 2) return 1;
+  for (int k = 1; k < n; ++k) {
+    // A later value equals an earlier one when it equals the earlier value's first 255 characters.
+    std::unordered_set<std::string> earlier;
+    earlier.reserve(static_cast<size_t>(records));
+    bool unique = true;
+    for (int r = 1; r <= records && unique; ++r) {
+      std::string value = db.GetFieldValue(k, r);
+      if (value.size() <= kShortTextMax && earlier.count(value) != 0) unique = false;
+      earlier.insert(Cut(value, kShortTextMax));
+    }
+    if (unique) return k;
+  }
+  return std::max(n, 1);
+}
+
+int DbidField(const TJFILE& db) {
+  for (int i = 1; i <= db.GetFieldCount(); ++i) {
+    if (db.GetFieldName(i) == kDbidName) return i;
+  }
+  return 0;
+}
+
+std::string RecordKey(const TJFILE& db, int key_fields, int dbid_field, int r) {
+  if (dbid_field > 0) return db.GetFieldValue(dbid_field, r);
+  const int n = db.GetFieldCount();
+  std::string key;
+  for (int j = 1; j <= n; ++j) {
+    std::string value = Cut(db.GetFieldValue(j, r), kShortTextMax);
+    // Whole numbers pair up whatever leading zeros they were typed with: 007 and 7 are one key.
+    if (db.GetFieldType(j) == field_type::kInteger) value = IntegerText(TextToInteger(value));
+    key += value;
+    if (j == n || (db.GetFieldType(j) != field_type::kList && j >= key_fields)) break;
+    key += ' ';
+  }
+  return key;
+}
+
+std::string GroupKey(const TJFILE& db, int r) {
+  std::string group;
+  for (int j = 1; j <= db.GetFieldCount() && db.GetFieldType(j) == field_type::kList; ++j) {
+    group += db.GetFieldValue(j, r);
+  }
+  return group;
+}
+
+bool IsHexKey(const std::string& key) {
+  return key.size() == kHexKeyLength && key.find_first_not_of(kHexDigits) == std::string::npos;
+}
+
+MergeOutcome MergeDatabases(MergeDatabase& master, MergeDatabase& update, const MergeNames& names,
+                            const MergeOptions& options, const LineSink& out) {
+  return Merger(master, update, names, options, out).Merge();
+}
+
+MergeOutcome RawUpdate(MergeDatabase& master, MergeDatabase& update, const MergeNames& names,
+                       const MergeOptions& options, const LineSink& out) {
+  return Merger(master, update, names, options, out).Raw();
+}
+
+}  // namespace jf

@@ -1,0 +1,68 @@
+// The master database's records as the merge sees them: their order, their record keys and their group keys.
+// It answers "the first record (in the current order) whose key equals" and "where does a new record of this
+// group go" in logarithmic time, so that merging two large databases grows close to linearly with their sizes.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace jf {
+
+class RecordIndex {
+ public:
+  // Records 1..keys.size() standing in that order, with their record keys and group keys (groups.size() must
+  // equal keys.size()).
+  RecordIndex(const std::vector<std::string>& keys, const std::vector<std::string>& groups);
+  RecordIndex(const RecordIndex&) = delete;
+  RecordIndex& operator=(const RecordIndex&) = delete;
+
+  // The first record in the current order whose record key equals key; 0 when none does.
+  int FirstWithKey(const std::string& key) const;
+  // Takes a record's new keys after its values changed.
+  void Update(int record, const std::string& key, const std::string& group);
+  // Adds the next record (number Count() + 1) at the end of the order.
+  void Append(int record, const std::string& key, const std::string& group);
+  // Adds the next record after the run of records of group that begins at the first record of group, that is,
+  // before the first record after it whose group key differs; at the end when no record has that group.
+  void PlaceInGroup(int record, const std::string& lookup_group, const std::string& key, const std::string& group);
+
+  int Count() const { return static_cast<int>(nodes_.size()); }
+  // True once a record was placed anywhere but at the end.
+  bool Rearranged() const { return rearranged_; }
+  // The record numbers in their current order.
+  std::vector<int> Order() const;
+
+ private:
+  struct Node {
+    uint64_t label = 0;  // grows along the order
+    int record = 0;
+    Node* prev = nullptr;
+    Node* next = nullptr;
+    std::string key;
+    std::string group;
+  };
+  struct ByLabel {
+    bool operator()(const Node* a, const Node* b) const { return a->label < b->label; }
+  };
+  using NodeSet = std::set<Node*, ByLabel>;
+
+  Node& NewNode(int record, const std::string& key, const std::string& group);
+  void Link(Node& node, Node* after);
+  void Relabel();
+  void Register(Node& node);
+  Node* RunEnd(const std::string& group);
+
+  std::deque<Node> nodes_;  // nodes_[record - 1]; a deque keeps the nodes in place as it grows
+  Node* head_ = nullptr;
+  Node* tail_ = nullptr;
+  std::unordered_map<std::string, NodeSet> by_key_;
+  std::unordered_map<std::string, NodeSet> by_group_;
+  std::unordered_map<std::string, Node*> run_end_;  // last record of each group's first run, where known
+  bool rearranged_ = false;
+};
+
+}  // namespace jf
