@@ -80,6 +80,8 @@ std::string CursorPositionSequence(int x, int y) {
   return "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
 }
 
+std::string CursorColumnSequence(int x) { return "\x1b[" + std::to_string(x) + "G"; }
+
 std::string AttributeSequence(uint8_t attribute) {
   if (attribute == kStartAttr) return kDefaultColours;
   const uint8_t fore = attribute & 0x0F;
@@ -97,7 +99,7 @@ void Vt100Screen::WriteAt(uint16_t attribute, const std::string& text, int y, in
   y = NormalRow(y);
   const int room = ScreenWidth() - x + 1;
   if (text.empty() || room <= 0) return;
-  std::string out = kSaveCursor + CursorPositionSequence(x, y);
+  std::string out = kSaveCursor + Position(x, y);
   int written = 0;
   for (const AttributeRun& run : SplitAttributeRuns(text, attribute)) {
     // A mask keeps the colours on screen; a terminal cannot tell them, so such a run keeps the current ones.
@@ -112,7 +114,11 @@ void Vt100Screen::WriteAt(uint16_t attribute, const std::string& text, int y, in
 }
 
 void Vt100Screen::MoveCursor(int x, int y) {
-  Out(CursorPositionSequence(NormalColumn(x), NormalRow(y)));
+  Out(Position(NormalColumn(x), NormalRow(y)));
+}
+
+std::string Vt100Screen::Position(int x, int y) const {
+  return current_row_only_ ? CursorColumnSequence(x) : CursorPositionSequence(x, y);
 }
 
 void Vt100Screen::SetCursorShape(CursorShape shape) { Out(CursorShapeSequence(shape)); }

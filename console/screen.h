@@ -71,18 +71,27 @@ class MemoryScreen : public Screen {
 // A VT100/ANSI terminal on standard output: cursor placement (CUP), colours (SGR from the attribute nibbles; the
 // start attribute is the terminal's own colours), cursor shape (DECSCUSR: a bar for the normal cursor, a block for
 // the block cursor). Text is shown in the console's character set.
+//
+// In current-row mode the screen works on the row the cursor is on, whatever row it is given: a prompt that
+// edits a value at the end of the output uses it, so no row number has to be known.
 class Vt100Screen : public Screen {
  public:
+  explicit Vt100Screen(bool current_row_only = false) : current_row_only_(current_row_only) {}
   void WriteAt(uint16_t attribute, const std::string& text, int y, int x) override;
   void MoveCursor(int x, int y) override;
   void SetCursorShape(CursorShape shape) override;
 
   // What puts the terminal back as it was: the terminal's own cursor shape and colours.
   static std::string RestoreText();
+
+ private:
+  std::string Position(int x, int y) const;
+  bool current_row_only_;
 };
 
 // The escape sequences the VT100 screen writes.
 std::string CursorPositionSequence(int x, int y);
+std::string CursorColumnSequence(int x);
 std::string AttributeSequence(uint8_t attribute);
 std::string CursorShapeSequence(CursorShape shape);
 constexpr char kClearToEndOfLine[] = "\x1b[K";

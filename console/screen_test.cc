@@ -49,6 +49,7 @@ TEST_F(ScreenTest, WriteAtChangesAttributesMidTextAndHonoursTheMask) {
 
 TEST(Vt100Test, Sequences) {
   EXPECT_EQ(CursorPositionSequence(7, 3), "\x1b[3;7H");
+  EXPECT_EQ(CursorColumnSequence(12), "\x1b[12G");
   EXPECT_EQ(AttributeSequence(kStartAttr), "\x1b[0m");
   EXPECT_EQ(AttributeSequence(0x1E), "\x1b[0;93;44m");  // yellow on blue
   EXPECT_EQ(AttributeSequence(0x4F), "\x1b[0;97;41m");  // white on red

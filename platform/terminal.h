@@ -1,4 +1,4 @@
-// The terminal for the line editor: raw key input on standard input and the cursor-position report. A
+// The terminal for the line editor: raw key input on standard input. A
 // TerminalSession puts a terminal on standard input in raw mode for its lifetime and gives it back as it was on
 // every way out: its end, an error that unwinds past it, SIGINT, SIGTERM and SIGHUP. On the way out it also
 // writes its restore text (cursor shape and colours back to the terminal's own) when standard output is a
@@ -23,17 +23,7 @@ class TerminalSession {
 };
 
 // The next byte of standard input: waits at most wait_ms milliseconds (a negative value waits as long as it
-// takes); -1 at the end of the input or on an error, -2 when nothing came in time. Bytes that arrived while
-// the cursor position was asked come first.
+// takes); -1 at the end of the input or on an error, -2 when nothing came in time.
 int ReadInputByte(int wait_ms);
-
-struct CursorPosition {
-  int column = 1;  // 1-based
-  int row = 1;
-};
-
-// Asks the terminal where the cursor is (CSI 6n), when standard input and output are both terminals; none when
-// they are not or no answer came within a short time.
-std::optional<CursorPosition> QueryCursorPosition();
 
 }  // namespace jf

@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <deque>
 
 #include "platform/std_output.h"
 #include "platform/terminal.h"
@@ -16,7 +14,6 @@
 namespace jf {
 namespace {
 
-constexpr int kReplyWaitMs = 500;  // the terminal's answer to a cursor-position request
 constexpr size_t kRestoreCapacity = 64;
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -27,11 +24,6 @@ volatile sig_atomic_t g_session_open = 0;
 char g_restore_text[kRestoreCapacity];
 size_t g_restore_length = 0;
 struct sigaction g_old_actions[std::size(kSignals)];
-
-std::deque<int>& PendingInput() {
-  static std::deque<int> pending;
-  return pending;
-}
 
 // Async-signal-safe: only tcsetattr and write.
 void RestoreTerminal() {
@@ -46,7 +38,7 @@ void RestoreTerminal() {
   g_session_open = 0;
 }
 
-extern "C" void RestoreAndRaise(int signal_number) {
+extern "C" void RestoreSessionAndRaise(int signal_number) {
   RestoreTerminal();
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -81,7 +73,7 @@ TerminalSession::TerminalSession(const std::string& restore_text) {
   g_restore_length = std::min(restore_text.size(), kRestoreCapacity);
   std::memcpy(g_restore_text, restore_text.data(), g_restore_length);
   struct sigaction action {};
-  action.sa_handler = RestoreAndRaise;
+  action.sa_handler = RestoreSessionAndRaise;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &g_old_actions[i]);
   g_session_open = 1;
@@ -105,50 +97,9 @@ TerminalSession::~TerminalSession() {
 }
 
 int ReadInputByte(int wait_ms) {
-  std::deque<int>& pending = PendingInput();
-  if (!pending.empty()) {
-    int b = pending.front();
-    pending.pop_front();
-    return b;
-  }
   FlushOut();
   if (wait_ms >= 0 && !InputReady(wait_ms)) return -2;
   return ReadOneByte();
-}
-
-std::optional<CursorPosition> QueryCursorPosition() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) || !g_terminal_raw) return std::nullopt;
-  Out("\x1b[6n");
-  FlushOut();
-  // The answer is ESC [ row ; column R; keys typed meanwhile are kept for the next reads.
-  std::deque<int> before;
-  std::string reply;
-  for (;;) {
-    if (!InputReady(kReplyWaitMs)) break;
-    int b = ReadOneByte();
-    if (b < 0) break;
-    if (reply.empty() && b != 0x1B) {
-      before.push_back(b);
-      continue;
-    }
-    reply += static_cast<char>(b);
-    if (reply.size() == 2 && reply[1] != '[') {
-      for (char c : reply) before.push_back(static_cast<unsigned char>(c));
-      reply.clear();
-      continue;
-    }
-    if (b == 'R' || reply.size() > 16) break;
-  }
-  std::deque<int>& pending = PendingInput();
-  pending.insert(pending.end(), before.begin(), before.end());
-  int row = 0;
-  int column = 0;
-  if (reply.size() < 6 || reply.back() != 'R' ||
-      std::sscanf(reply.c_str() + 2, "%d;%dR", &row, &column) != 2 || row < 1 || column < 1) {
-    for (char c : reply) pending.push_back(static_cast<unsigned char>(c));
-    return std::nullopt;
-  }
-  return CursorPosition{column, row};
 }
 
 }  // namespace jf
