@@ -13,6 +13,7 @@
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "testing/test_util.h"
+#include "tools/karvel/karvel_test_databases.h"
 
 namespace jf {
 namespace {
@@ -53,59 +54,6 @@ std::vector<std::string> Body(const RunResult& r) {
 
 std::string Remembered(const TempDir& dir, const std::string& section, const std::string& key) {
   return ReadProfileText(section, key, "<none>", dir.File(".config/Karvel.INI"));
-}
-
-// ---- Databases made for the tests ----
-
-struct FieldSpec {
-  std::string name;
-  uint16_t type;
-  int width;
-  std::vector<std::string> popups;
-};
-
-void MakeDatabase(const std::string& path, const std::string& db_name, const std::vector<FieldSpec>& fields,
-                  const std::vector<std::vector<std::string>>& records, int category = 5, bool read_only = false) {
-  TJFILE db(LibraryGeneration::kEarlier);
-  db.CreateNew(path);
-  db.SetFieldCount(static_cast<int>(fields.size()));
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const int n = static_cast<int>(i + 1);
-    db.SetFieldName(fields[i].name, n);
-    db.SetFieldType(fields[i].type, n);
-    db.SetFieldWidth(fields[i].width, n);
-    for (size_t p = 0; p < fields[i].popups.size(); ++p) db.SetPopupValue(fields[i].popups[p], static_cast<int>(p + 1), n);
-  }
-  db.SetRecordCount(static_cast<uint16_t>(records.size()));
-  for (size_t r = 0; r < records.size(); ++r) {
-    for (size_t i = 0; i < records[r].size(); ++i) {
-      db.SetFieldValue(records[r][i], static_cast<int>(i + 1), static_cast<int>(r + 1));
-    }
-  }
-  db.SetCategory(category);
-  db.SetReadOnly(read_only);
-  db.SaveAs(db_name);
-}
-
-const std::string kStockMenu = "1: City" + std::string(16, ' ') + "2: Kind" + std::string(16, ' ');
-const std::string kZurich = "Z\xFC" "rich";       // Windows-1252, as the database holds it
-const std::string kZurichOem = "Z\x81" "rich";    // code page 850, as the console (C locale) shows it
-
-// STOCK.PDB: popup fields City (field 2) and Kind (field 4). "Nowhere" is carried by no record, "Chicago" is
-// listed twice, one record has an empty city and one a city the list does not hold.
-void MakeStock(const TempDir& dir) {
-  MakeDatabase(dir.File("STOCK.PDB"), "Stock",
-               {{"Item", field_type::kString, 80, {}},
-                {"City", field_type::kList, 60, {"Chicago", "St. Louis", "Boston", kZurich, "Nowhere", "Chicago"}},
-                {"Qty", field_type::kInteger, 40, {}},
-                {"Kind", field_type::kList, 50, {"Tool", "Food"}}},
-               {{"Hammer", "Chicago", "5", "Tool"},
-                {"Apple", "St. Louis", "10", "Food"},
-                {"Saw", "Chicago", "2", "Tool"},
-                {"Pear", "", "3", "Food"},
-                {"Nail", "Boston", "100", "Tool"},
-                {"Cheese", kZurich, "7", "Food"},
-                {"Bolt", "Madrid", "1", "Tool"}});
 }
 
 struct Content {
@@ -242,10 +190,7 @@ TEST(KarvelSplit, OnlyPopupFieldSplitsWithoutMenu) {
 
 TEST(KarvelMenu, ThreeEntriesToA80ColumnLineAndKeysIgnored) {
   TempDir dir;
-  std::vector<FieldSpec> fields;
-  for (int i = 1; i <= 5; ++i) fields.push_back({"Field " + std::to_string(i), field_type::kList, 40, {"v"}});
-  fields.push_back({"Text", field_type::kString, 40, {}});
-  MakeDatabase(dir.File("FIVE.PDB"), "Five", fields, {{"v", "v", "v", "v", "v", "t"}});
+  MakeFive(dir.File("FIVE.PDB"));
 
   // 6, 9, Z, x and Return without a remembered choice are ignored; a lower-case letter would count as its
   // capital, but no letter names one of five fields.
@@ -285,7 +230,7 @@ TEST(KarvelMenu, ThreeEntriesToA80ColumnLineAndKeysIgnored) {
 
 TEST(KarvelNames, TypedEditedAndRefusedCharacters) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   // Field 1 (City). Chicago: typed over the proposal. St. Louis: Ctrl-Y clears it, "/", "\" and ":" are refused.
   // Boston: taken as proposed. Zürich: End, then a digit.
   RunResult r = Karvel(dir, {"STOCK"}, std::string("1") + "Chi-Town\r" + "\x19" "a/b\\c:d\r" + "\r" + "\x1a" "2\r");
@@ -330,7 +275,7 @@ TEST(KarvelNames, TypedEditedAndRefusedCharacters) {
 
 TEST(KarvelNames, ValueWithAFullStopStaysADatabaseFile) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   RunResult r = Karvel(dir, {"STOCK"}, "1\r\r\r\r");
   EXPECT_EQ(r.exit_code, 0) << r.out;
   ASSERT_TRUE(FileExists(dir.File("St. Louis.PDB")));
@@ -340,7 +285,7 @@ TEST(KarvelNames, ValueWithAFullStopStaysADatabaseFile) {
 
 TEST(KarvelNames, EscAtANameRemembersTheNamesGivenSoFarAndWritesNothing) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   RunResult r = Karvel(dir, {"STOCK"}, std::string("1") + "\x19" "First\r" + "Sec\x1b");
   EXPECT_EQ(r.exit_code, 27);
   std::vector<std::string> body = Body(r);
@@ -361,7 +306,7 @@ TEST(KarvelNames, EscAtANameRemembersTheNamesGivenSoFarAndWritesNothing) {
 
 TEST(KarvelNames, ANameUsedTwiceOrTheSourceIsAskedAgain) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   const std::string source = dir.path() + "/STOCK.PDB";
   const std::string same = dir.path() + "/Same.PDB";
   RunResult r = Karvel(dir, {"STOCK"},
@@ -403,7 +348,7 @@ TEST(KarvelNames, ANameUsedTwiceOrTheSourceIsAskedAgain) {
 
 TEST(KarvelAuto, RerunsWithoutQuestionsAndKeepsExistingSettings) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   RunResult first = Karvel(dir, {"STOCK"}, "1\r\r\r\r");
   ASSERT_EQ(first.exit_code, 0) << first.out;
   // Boston's output gets other widths, category and read-only flag, which the next split keeps.
@@ -440,7 +385,7 @@ TEST(KarvelAuto, RerunsWithoutQuestionsAndKeepsExistingSettings) {
 
 TEST(KarvelAuto, StaleDefaultOrMissingNameAsks) {
   TempDir dir;
-  MakeStock(dir);
+  MakeStock(dir.File("STOCK.PDB"));
   ASSERT_EQ(Karvel(dir, {"STOCK"}, "1\r\r\r\r").exit_code, 0);
   ASSERT_TRUE(WriteProfileText("Stock", "Default", "9", dir.File(".config/Karvel.INI")));
   RunResult r = Karvel(dir, {"STOCK", "/AUTO"});
