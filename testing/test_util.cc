@@ -1,5 +1,7 @@
 #include "testing/test_util.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -278,6 +280,16 @@ std::string DayMonthYearLocaleDir() {
   }
   if (FileExists(locale + "/LC_TIME")) dir = path;
   return dir;
+}
+
+std::vector<std::string> LinesAfterBanner(const RunResult& result, const std::string& banner) {
+  std::vector<std::string> lines = Lines(result.out);
+  EXPECT_GE(lines.size(), 3u) << result.out;
+  if (lines.size() < 3) return {};
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1], banner);
+  EXPECT_EQ(lines[2], "");
+  return std::vector<std::string>(lines.begin() + 3, lines.end());
 }
 
 }  // namespace jf::testing

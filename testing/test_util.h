@@ -61,6 +61,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 // The output split into lines; a trailing CR is kept off each line when strip_cr is true.
 std::vector<std::string> Lines(const std::string& text, bool strip_cr = true);
 
+// The output lines of a run after its banner block (an empty line, the banner, an empty line), which the test
+// expects to be there.
+std::vector<std::string> LinesAfterBanner(const RunResult& result, const std::string& banner);
+
 // What the independent Palm::PDB reader (Debian's libpalm-pdb-perl) sees in a database file.
 struct PalmPdbView {
   bool ok = false;          // false when the reader failed; error then says why

@@ -59,4 +59,13 @@ FourBytes ModeCreator(DataBaseMode mode) {
 
 int MaxFieldCount(DataBaseMode mode) { return mode == DataBaseMode::STD ? kMaxFieldsStd : kMaxFields; }
 
+std::optional<DataBaseMode> ModeOfVersionOption(int version) {
+  switch (version) {
+    case 3: return DataBaseMode::STD;
+    case 4: return DataBaseMode::PRO;
+    case 5: return DataBaseMode::JF5;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace jf

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "jfile/container/pdb_file.h"
@@ -50,5 +51,8 @@ FourBytes ModeCreator(DataBaseMode mode);
 
 // The most fields a layout holds: 20 for STD, 50 otherwise.
 int MaxFieldCount(DataBaseMode mode);
+
+// The layout a /V option of the earlier tools asks for: 3 is STD, 4 PRO, 5 JF5; none for any other number.
+std::optional<DataBaseMode> ModeOfVersionOption(int version);
 
 }  // namespace jf

@@ -50,16 +50,6 @@ constexpr char kDefaultExtension[] = "PDB";
 constexpr char kOmitted[] = "*";
 constexpr char kEscEcho[] = "\x18" "C";
 
-// The layout a /V number asks for; none for a number that keeps each database's own layout.
-std::optional<DataBaseMode> TargetMode(int version) {
-  switch (version) {
-    case 3: return DataBaseMode::STD;
-    case 4: return DataBaseMode::PRO;
-    case 5: return DataBaseMode::JF5;
-    default: return std::nullopt;
-  }
-}
-
 std::string LayoutText(DataBaseMode mode) {
   switch (mode) {
     case DataBaseMode::STD: return " (JFile 3.x format)";
@@ -160,7 +150,7 @@ Outcome ConvertFile(const std::string& input, const std::string& out_arg, int ve
     return Outcome::kStopRun;
   }
 
-  if (std::optional<DataBaseMode> target = TargetMode(version)) db.SetDataBaseMode(*target);
+  if (std::optional<DataBaseMode> target = ModeOfVersionOption(version)) db.SetDataBaseMode(*target);
   Out("Writing " + FileNamePart(output) + LayoutText(db.GetDataBaseMode()));
   line_open = true;
   if (!in_place) db.SaveTo(output);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,16 @@ class KarvelTerminal : public ::testing::Test {
     if (!TmuxTerminal::Available()) GTEST_SKIP() << "tmux is not installed; the terminal tests are skipped";
     MakeStock(dir_.File("STOCK.PDB"));
   }
+
+  // Runs karvel on STOCK in an 80 by 25 window up to the first name question (split by City).
+  std::unique_ptr<TmuxTerminal> StartAtFirstName(Launch launch) {
+    auto terminal = std::make_unique<TmuxTerminal>(dir_.path(), Script(dir_, "STOCK", launch), 80, 25);
+    EXPECT_TRUE(terminal->WaitForText("Which field do you want", kWaitMs)) << ScreenText(*terminal);
+    terminal->SendText("1");
+    EXPECT_TRUE(terminal->WaitForText("Chicago   : Chicago", kWaitMs)) << ScreenText(*terminal);
+    return terminal;
+  }
+
   TempDir dir_;
 };
 
@@ -100,13 +111,10 @@ TEST_F(KarvelTerminal, MenuQuestionAndEditingWithArrowKeys) {
 }
 
 TEST_F(KarvelTerminal, EscGivesTheTerminalBack) {
-  TmuxTerminal terminal(dir_.path(), Script(dir_, "STOCK", Launch::kForeground), 80, 25);
-  ASSERT_TRUE(terminal.WaitForText("Which field do you want", kWaitMs));
-  terminal.SendText("1");
-  ASSERT_TRUE(terminal.WaitForText("Chicago   : Chicago", kWaitMs));
-  terminal.SendKeys({"IC"});
-  terminal.SendText("Q");
-  terminal.SendKeys({"Escape"});
+  std::unique_ptr<TmuxTerminal> terminal = StartAtFirstName(Launch::kForeground);
+  terminal->SendKeys({"IC"});
+  terminal->SendText("Q");
+  terminal->SendKeys({"Escape"});
   EXPECT_EQ(WaitForExit(dir_), 27);
   ExpectTerminalRestored(dir_);
   EXPECT_FALSE(FileExists(dir_.File("QChicago.PDB")));
@@ -115,21 +123,15 @@ TEST_F(KarvelTerminal, EscGivesTheTerminalBack) {
 
 TEST_F(KarvelTerminal, CtrlCAndSigtermGiveTheTerminalBack) {
   {
-    TmuxTerminal terminal(dir_.path(), Script(dir_, "STOCK", Launch::kForeground), 80, 25);
-    ASSERT_TRUE(terminal.WaitForText("Which field do you want", kWaitMs));
-    terminal.SendText("1");
-    ASSERT_TRUE(terminal.WaitForText("Chicago   : Chicago", kWaitMs));
-    terminal.SendKeys({"C-c"});
+    std::unique_ptr<TmuxTerminal> terminal = StartAtFirstName(Launch::kForeground);
+    terminal->SendKeys({"C-c"});
     EXPECT_EQ(WaitForExit(dir_), 128 + SIGINT);
     ExpectTerminalRestored(dir_);
   }
   std::filesystem::remove(dir_.File("rc.txt"));
   std::filesystem::remove(dir_.File("after.txt"));
   {
-    TmuxTerminal terminal(dir_.path(), Script(dir_, "STOCK", Launch::kBackground), 80, 25);
-    ASSERT_TRUE(terminal.WaitForText("Which field do you want", kWaitMs)) << ScreenText(terminal);
-    terminal.SendText("1");
-    ASSERT_TRUE(terminal.WaitForText("Chicago   : Chicago", kWaitMs));
+    std::unique_ptr<TmuxTerminal> terminal = StartAtFirstName(Launch::kBackground);
     const pid_t karvel = std::stoi(ReadFileBytes(dir_.File("pid.txt")));
     ASSERT_GT(karvel, 0);
     ::kill(karvel, SIGTERM);

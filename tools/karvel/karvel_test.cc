@@ -42,15 +42,7 @@ RunResult Karvel(const TempDir& dir, const std::vector<std::string>& args, const
 }
 
 // The output lines after the banner block.
-std::vector<std::string> Body(const RunResult& r) {
-  std::vector<std::string> lines = Lines(r.out);
-  EXPECT_GE(lines.size(), 3u) << r.out;
-  if (lines.size() < 3) return {};
-  EXPECT_EQ(lines[0], "");
-  EXPECT_EQ(lines[1], kBanner);
-  EXPECT_EQ(lines[2], "");
-  return std::vector<std::string>(lines.begin() + 3, lines.end());
-}
+std::vector<std::string> Body(const RunResult& r) { return testing::LinesAfterBanner(r, kBanner); }
 
 std::string Remembered(const TempDir& dir, const std::string& section, const std::string& key) {
   return ReadProfileText(section, key, "<none>", dir.File(".config/Karvel.INI"));

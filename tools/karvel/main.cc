@@ -72,15 +72,6 @@ constexpr int kMaxNameLength = 255;
 // A name field narrower than this (after a long popup value) starts on the next line instead.
 constexpr int kMinNameWidth = 12;
 
-std::optional<DataBaseMode> TargetMode(int version) {
-  switch (version) {
-    case 3: return DataBaseMode::STD;
-    case 4: return DataBaseMode::PRO;
-    case 5: return DataBaseMode::JF5;
-    default: return std::nullopt;
-  }
-}
-
 // The keyboard and screen of the name questions: the line editor on the terminal's current row, or, when
 // standard output is no terminal, on a screen nobody sees (the finished name is then written as a line).
 class NameConsole {
@@ -317,7 +308,7 @@ int RunKarvel() {
   std::vector<TJFILE*> slots;
   for (Output& output : outputs) slots.push_back(output.db.get());
   SplitRecords(source, *split, slots);
-  const std::optional<DataBaseMode> mode = TargetMode(version);
+  const std::optional<DataBaseMode> mode = ModeOfVersionOption(version);
   for (Output& output : outputs) {
     if (!output.db) continue;
     if (mode) output.db->SetDataBaseMode(*mode);
