@@ -393,6 +393,17 @@ TEST(KarvelAuto, StaleDefaultOrMissingNameAsks) {
   EXPECT_EQ(Load(dir.File("Tool.PDB")).field_names, (std::vector<std::string>{"Item", "City", "Qty"}));
 }
 
+TEST(KarvelAuto, DatabaseWithoutANameIsRememberedByItsFileName) {
+  TempDir dir;
+  MakeDatabase(dir.File("NONAME.PDB"), "", {{"Colour", field_type::kList, 40, {"Red", "Blue"}}}, {{"Red"}, {"Blue"}});
+  RunResult r = Karvel(dir, {"NONAME"}, "\x19" "one\r" "\x19" "two\r");
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Remembered(dir, "NONAME", "Red"), "one");
+  r = Karvel(dir, {"NONAME", "/AUTO"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(Body(r), (std::vector<std::string>{"Red  : one", "Blue : two"}));
+}
+
 // ---- Size ----
 
 TEST(KarvelSize, FullDatabaseWithAHundredValues) {

@@ -1,5 +1,6 @@
 // karvel: splits a JFile database into one database per value of a popup field, asking for the field and for
 // each output's file name (remembered in Karvel.INI, so that /AUTO repeats the split without questions).
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
@@ -68,7 +69,7 @@ constexpr int kMaxPositional = 3;
 constexpr int kExitNoDatabase = 2;
 constexpr int kExitTooManyFieldsForV3 = 2;
 constexpr int kExitEsc = 27;
-constexpr int kMaxNameLength = 255;
+constexpr int kMaxOutputNameLength = 255;
 // A name field narrower than this (after a long popup value) starts on the next line instead.
 constexpr int kMinNameWidth = 12;
 
@@ -92,7 +93,7 @@ class NameConsole {
   std::optional<std::string> Edit(int x, int width, const std::string& name) {
     uint8_t key = 0;
     editor_.SetWidth(width);
-    std::string edited = editor_.EditLine(x, 1, name, kMaxNameLength, 1, kFileNameChars, CharSet(), &key);
+    std::string edited = editor_.EditLine(x, 1, name, kMaxOutputNameLength, 1, kFileNameChars, CharSet(), &key);
     if (key == LineEditor::kEsc) return std::nullopt;
     return edited;
   }
@@ -116,6 +117,18 @@ class NameConsole {
   LineEditor editor_;
 };
 
+// The remembered value of key in the database's section; empty when none. A blank section or key would make the
+// settings file answer with a section or key name instead, so such a key is never read nor written.
+std::string Recall(const std::string& section, const std::string& key) {
+  if (Trimmed(section).empty() || Trimmed(key).empty()) return std::string();
+  return ReadProfileText(section, key, "", kSettingsFile);
+}
+
+void Remember(const std::string& section, const std::string& key, const std::string& value) {
+  if (Trimmed(section).empty() || Trimmed(key).empty()) return;
+  WriteProfileText(section, key, value, kSettingsFile);
+}
+
 // Asks which popup field to split by (only with two or more); none after Esc.
 std::optional<int> ChooseSplitField(const std::vector<PopupField>& fields, const std::string& section,
                                     bool automatic) {
@@ -124,7 +137,7 @@ std::optional<int> ChooseSplitField(const std::vector<PopupField>& fields, const
 
   const std::string keys(kMenuKeys, fields.size());
   // A remembered choice that names no listed field (the database or the settings changed) counts as none.
-  std::string remembered = ReadProfileText(section, kDefaultKey, "", kSettingsFile);
+  std::string remembered = Recall(section, kDefaultKey);
   char remembered_key = remembered.empty() ? '\0' : UpperText(remembered.substr(0, 1))[0];
   if (keys.find(remembered_key) == std::string::npos) remembered_key = '\0';
 
@@ -150,7 +163,7 @@ std::optional<int> ChooseSplitField(const std::vector<PopupField>& fields, const
     if (keys.find(static_cast<char>(key)) != std::string::npos) chosen = static_cast<char>(key);
   }
   OutLine(std::string(1, chosen));
-  WriteProfileText(section, kDefaultKey, std::string(1, chosen), kSettingsFile);
+  Remember(section, kDefaultKey, std::string(1, chosen));
   return fields[keys.find(chosen)].number;
 }
 
@@ -179,6 +192,7 @@ std::string NameProblem(const std::string& name, const std::string& file, const 
       return file + " is already the output for \"" + other.value + "\"; give \"" + value + "\" another name.";
     }
   }
+  if (IsDirectory(file)) return file + " is a folder; give \"" + value + "\" another name.";
   if (!PlainFileIsPresent(file)) return std::string();
   std::string refusal = OutputRefusal(file, OutputKind::kDatabase);
   if (!refusal.empty()) return refusal + "; give \"" + value + "\" another name.";
@@ -232,7 +246,12 @@ int RunKarvel() {
 
   const int last = ArgCount();
   const bool automatic = last >= 2 && UpperText(Arg(last)) == kAutoOption;
-  const std::string section = source.Header().name;
+  // The database's section; a database without a name is known by its file name.
+  std::string section = source.Header().name;
+  if (Trimmed(section).empty()) {
+    section = FileNamePart(database);
+    section.resize(std::min(section.rfind('.'), section.size()));
+  }
   std::optional<int> split = ChooseSplitField(fields, section, automatic);
   if (!split) return kExitEsc;
 
@@ -253,7 +272,7 @@ int RunKarvel() {
     // A value no record carries gets no output; a repeated entry neither: its records all go to the first.
     if (!carried.count(value) || !asked.insert(value).second) continue;
     const std::string shown_value = DatabaseTextToConsole(value);
-    const std::string remembered = ReadProfileText(section, value, "", kSettingsFile);
+    const std::string remembered = Recall(section, value);
     bool use_remembered = automatic && !remembered.empty();
     std::string proposal = remembered.empty()
                                ? KeepChars(DatabaseTextToConsole(value, false, ConsoleCharset::kCodePage850),
@@ -286,7 +305,7 @@ int RunKarvel() {
       }
       console.Finish(x, Trimmed(PadTo(ConsoleToCp850(name, console.charset()), field_width)));
       name = Trimmed(name);
-      file = OutputFileFor(folder, name);
+      file = FullFileName(OutputFileFor(folder, name));  // an existing file keeps its letter case
       settings = OutputSettings{};
       settings.category = source.GetCategory();
       settings.read_only = source.GetReadOnly();
@@ -297,7 +316,7 @@ int RunKarvel() {
       use_remembered = false;
       proposal = ConsoleToCp850(name, console.charset());
     }
-    WriteProfileText(section, value, name, kSettingsFile);
+    Remember(section, value, name);
     Output& output = outputs[static_cast<size_t>(k - 1)];
     output.file = file;
     output.value = shown_value;
