@@ -88,9 +88,11 @@ int TJFILE::PopupCount(int i) const {
   return count;
 }
 
-std::string TJFILE::GetPopupValue(int j, int i) const {
+std::string TJFILE::GetPopupValue(int j, int i) const { return Cut(GetWholePopupValue(j, i), kShortTextMax); }
+
+std::string TJFILE::GetWholePopupValue(int j, int i) const {
   if (i < 1 || i > kMaxFields || !popups_[i - 1]) return std::string();
-  return Cut(popups_[i - 1]->Get(j), kShortTextMax);
+  return popups_[i - 1]->Get(j);
 }
 
 void TJFILE::SetPopupValue(const std::string& value, int j, int i) {

@@ -128,6 +128,7 @@ class TJFILE : public TPalmPilotDB {
   // Popup lists, defaults and presets. Defaults and presets exist only in JF5 and JF6.
   int PopupCount(int i) const;
   std::string GetPopupValue(int j, int i) const;  // cut to 255 characters
+  std::string GetWholePopupValue(int j, int i) const;  // not cut: as the records hold it
   // In a database read from a file, renaming a popup value carries through every record that holds it.
   void SetPopupValue(const std::string& value, int j, int i);
   std::string GetDefault(int i) const;

@@ -336,6 +336,29 @@ TEST(KarvelNames, ANameUsedTwiceOrTheSourceIsAskedAgain) {
   EXPECT_TRUE(FileExists(dir.File("Fine.PDB")));
 }
 
+TEST(KarvelNames, LongValuesPutTheNameOnTheNextLineAndKeepTheirRecords) {
+  TempDir dir;
+  const std::string long_value = "Long " + std::string(70, 'x');
+  const std::string longer_value = std::string(300, 'y');
+  MakeDatabase(dir.File("LONG.PDB"), "Long", {{"Text", field_type::kString, 40, {}},
+                                               {"Place", field_type::kList, 40, {"Short", long_value, longer_value}}},
+               {{"a", "Short"}, {"b", long_value}, {"c", longer_value}});
+  // The third name is proposed with 255 characters, too long for a file with ".PDB": refused, then cleared.
+  RunResult r = Karvel(dir, {"LONG"}, std::string("\r") + "\x19" "L\r" + "\r" + "\x19" "Y\r");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> body = Body(r);
+  ASSERT_EQ(body.size(), 9u) << r.out;
+  EXPECT_EQ(body[0], "Short" + std::string(250, ' ') + " : ");
+  EXPECT_EQ(body[1], "Short");
+  EXPECT_EQ(body[2], long_value + std::string(180, ' ') + " : ");
+  EXPECT_EQ(body[3], "L");
+  EXPECT_EQ(body[5], std::string(79, 'y'));  // the field shows what fits
+  EXPECT_NE(body[6].find("is too long for a file name"), std::string::npos) << body[6];
+  EXPECT_EQ(body[8], "Y");
+  EXPECT_EQ(Load(dir.File("Y.PDB")).records, (std::vector<std::vector<std::string>>{{"c"}}));
+  EXPECT_EQ(Load(dir.File("L.PDB")).records, (std::vector<std::vector<std::string>>{{"b"}}));
+}
+
 // ---- /AUTO ----
 
 TEST(KarvelAuto, RerunsWithoutQuestionsAndKeepsExistingSettings) {

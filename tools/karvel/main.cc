@@ -70,6 +70,7 @@ constexpr int kExitNoDatabase = 2;
 constexpr int kExitTooManyFieldsForV3 = 2;
 constexpr int kExitEsc = 27;
 constexpr int kMaxOutputNameLength = 255;
+constexpr size_t kLongestFileName = 255;  // bytes in one name of a folder, the output's ".PDB" included
 // A name field narrower than this (after a long popup value) starts on the next line instead.
 constexpr int kMinNameWidth = 12;
 
@@ -184,6 +185,9 @@ std::string NameProblem(const std::string& name, const std::string& file, const 
   if (Cp850ToConsole(cp850, charset) != name || KeepChars(cp850, kFileNameChars) != cp850) {
     return "\"" + name + "\" is no valid output file name; give \"" + value + "\" another.";
   }
+  if (FileNamePart(file).size() > kLongestFileName) {
+    return "\"" + name + "\" is too long for a file name; give \"" + value + "\" a shorter one.";
+  }
   if (SameIgnoringAsciiCase(file, source_file)) {
     return file + " is the database being split; give \"" + value + "\" another name.";
   }
@@ -257,7 +261,7 @@ int RunKarvel() {
 
   const int popup_count = source.PopupCount(*split);
   size_t width = 0;
-  for (int k = 1; k <= popup_count; ++k) width = std::max(width, source.GetPopupValue(k, *split).size());
+  for (int k = 1; k <= popup_count; ++k) width = std::max(width, source.GetWholePopupValue(k, *split).size());
   const bool folder_given = last >= 2 && !(automatic && last == 2) && IsDirectory(Arg(2));
   const std::string folder = folder_given ? TrueCasePath(Arg(2)) : FilePathPart(database);
 
@@ -268,7 +272,7 @@ int RunKarvel() {
   std::vector<Output> outputs(static_cast<size_t>(popup_count));
   std::set<std::string> asked;
   for (int k = 1; k <= popup_count; ++k) {
-    const std::string value = source.GetPopupValue(k, *split);
+    const std::string value = source.GetWholePopupValue(k, *split);
     // A value no record carries gets no output; a repeated entry neither: its records all go to the first.
     if (!carried.count(value) || !asked.insert(value).second) continue;
     const std::string shown_value = DatabaseTextToConsole(value);

@@ -68,7 +68,7 @@ std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field,
     out->SetFieldName(source.GetFieldName(j), n);
     out->SetFieldType(source.GetFieldType(j), n);
     if (source.GetFieldType(j) == field_type::kList) {
-      for (int p = 1; p <= source.PopupCount(j); ++p) out->SetPopupValue(source.GetPopupValue(p, j), p, n);
+      for (int p = 1; p <= source.PopupCount(j); ++p) out->SetPopupValue(source.GetWholePopupValue(p, j), p, n);
     }
     const int width = settings.widths[static_cast<size_t>(n - 1)];
     out->SetFieldWidth(width != 0 ? width : source.GetFieldWidth(j), n);
@@ -80,7 +80,7 @@ void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFIL
   // The first entry of each text; later entries with the same text get no records.
   std::unordered_map<std::string, size_t> slot_of;
   for (size_t k = slots.size(); k-- > 0;) {
-    std::string value = source.GetPopupValue(static_cast<int>(k + 1), split_field);
+    std::string value = source.GetWholePopupValue(static_cast<int>(k + 1), split_field);
     if (!value.empty()) slot_of[value] = k;
   }
   const int records = source.RecordCount();
