@@ -141,13 +141,16 @@ TEST(KarvelCommandLine, UsageMissingDatabaseAndRefusals) {
 
 // ---- One popup field ----
 
+// Longer than the 4000 characters the earlier library once read: kept whole.
+const std::string kLongText = std::string(5000, 'L');
+
 TEST(KarvelSplit, OnlyPopupFieldSplitsWithoutMenu) {
   TempDir dir;
   MakeDatabase(dir.File("COLOURS.PDB"), "Colours",
                {{"Name", field_type::kString, 80, {}},
                 {"Size", field_type::kInteger, 30, {}},
                 {"Colour", field_type::kList, 45, {"Red", "Green", "Blue"}}},
-               {{"one", "1", "Red"}, {"two", "2", "Blue"}, {"three", "3", "Red"}}, 7, true);
+               {{"one", "1", "Red"}, {"two", "2", "Blue"}, {"three", "3", "Red"}, {kLongText, "4", "Blue"}}, 7, true);
   RunResult r = Karvel(dir, {"colours"}, "\r\r");
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(Body(r), (std::vector<std::string>{"Red   : Red", "Blue  : Blue"}));
@@ -163,6 +166,8 @@ TEST(KarvelSplit, OnlyPopupFieldSplitsWithoutMenu) {
   EXPECT_EQ(red.field_names, (std::vector<std::string>{"Name", "Size"}));
   EXPECT_EQ(red.widths, (std::vector<int>{80, 30}));
   EXPECT_EQ(red.records, (std::vector<std::vector<std::string>>{{"one", "1"}, {"three", "3"}}));
+  EXPECT_EQ(Load(dir.File("Blue.PDB")).records,
+            (std::vector<std::vector<std::string>>{{"two", "2"}, {kLongText, "4"}}));
 
   // The independent reader sees a JFile 5 database whose records are laid out as the format says: a table of
   // value lengths (with their NULs), then the values.
