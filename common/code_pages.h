@@ -54,4 +54,13 @@ constexpr uint16_t Windows1252CodePoint(uint8_t b) { return b < 0x80 ? b : kWind
 // The code point of a code page 850 byte.
 constexpr uint16_t CodePage850CodePoint(uint8_t b) { return b < 0x80 ? b : kCodePage850High[b - 0x80]; }
 
+// The code page 850 byte of a code point; -1 when that code page has no such character.
+constexpr int CodePage850ByteOf(uint32_t code_point) {
+  if (code_point < 0x80) return static_cast<int>(code_point);
+  for (int b = 0x80; b < 256; ++b) {
+    if (kCodePage850High[b - 0x80] == code_point) return b;
+  }
+  return -1;
+}
+
 }  // namespace jf

@@ -2,10 +2,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 
 #include "platform/key_input.h"
+#include "platform/terminal.h"
 
 namespace jf {
 namespace {
@@ -61,24 +61,12 @@ class RawTerminal {
 };
 
 // Reads one byte; -1 at the end of the input or on an error.
-int ReadByte() {
-  unsigned char byte;
-  for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    return -1;
-  }
-}
+int ReadByte() { return ReadInputByte(-1); }
 
 // Reads one byte when one arrives within the escape wait; -1 otherwise.
 int ReadByteSoon() {
-  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&fd, 1, kEscapeWaitMs);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 ? ReadByte() : -1;
+  int byte = ReadInputByte(kEscapeWaitMs);
+  return byte < 0 ? -1 : byte;
 }
 
 // After an Esc byte with more behind it: consumes the rest of the key's sequence.

@@ -88,10 +88,7 @@ int TJFILE::PopupCount(int i) const {
   return count;
 }
 
-std::string TJFILE::GetPopupValue(int j, int i) const {
-  if (i < 1 || i > kMaxFields || !popups_[i - 1]) return std::string();
-  return Cut(popups_[i - 1]->Get(j), kShortTextMax);
-}
+std::string TJFILE::GetPopupValue(int j, int i) const { return Cut(GetFullPopupValue(j, i), kShortTextMax); }
 
 std::string TJFILE::GetFullPopupValue(int j, int i) const {
   if (i < 1 || i > kMaxFields || !popups_[i - 1]) return std::string();

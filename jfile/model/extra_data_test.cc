@@ -228,6 +228,9 @@ TEST(PopupTest, LongValuesAreWrittenInFull) {
   EXPECT_EQ(db.GetPopupValue(1, 1), std::string(255, 'p'));
   auto back = Reload(db);
   EXPECT_EQ(back->GetPopupValue(1, 1), std::string(255, 'p'));
+  EXPECT_EQ(back->GetFullPopupValue(1, 1), long_value);
+  EXPECT_EQ(back->GetFullPopupValue(2, 1), "");
+  EXPECT_EQ(back->GetFullPopupValue(1, 51), "");
   EXPECT_EQ(ToHex(SavedExtra(*back)), ToHex("popupa" + std::string(1, '\0') + long_value + std::string(2, '\0')));
   // A record holding the full value follows a rename; one holding its first 255 characters does not.
   back->SetRecordCount(2);
