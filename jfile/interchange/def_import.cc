@@ -21,9 +21,6 @@ constexpr char kPrefix[] = "ImportDEF";
 constexpr char kDefExtension[] = "DEF";
 constexpr char kCurrentFolder[] = "./";
 constexpr int kSortFieldCount = 3;
-constexpr char kSortPresetField[] = "Sort preset field";
-constexpr char kFindField[] = "Find field";
-constexpr char kFilterField[] = "Filter field";
 
 [[noreturn]] void Fail(const std::string& message) { throw EFormatError(std::string(kPrefix) + ": " + message); }
 
@@ -69,7 +66,7 @@ std::optional<SortPreset> ReadSortPreset(const std::string& value, const std::st
   preset.name = item(0).substr(0, kShortTextMax);
   for (size_t j = 0; j < preset.fields.size(); ++j) {
     const int32_t field = TextToInteger(item(j + 1));  // 0 when empty or no number
-    CheckDefRange(field, kDefInt16Range, key + " " + kSortPresetField, kPrefix);
+    CheckDefRange(field, kDefInt16Range, key, kPrefix);
     preset.fields[j] = static_cast<int16_t>(field);
   }
   return preset;
@@ -142,10 +139,10 @@ void ApplyDefFile(TJFILE& db, const std::string& def_path) {
   }
 
   ApplyFieldAndText(
-      value(def_key::kFind), kFindField, [&db](int v) { db.SetFindField(v); },
+      value(def_key::kFind), def_key::kFind, [&db](int v) { db.SetFindField(v); },
       [&db](const std::string& s) { db.SetFindString(s); });
   ApplyFieldAndText(
-      value(def_key::kFilter), kFilterField, [&db](int v) { db.SetFilterField(v); },
+      value(def_key::kFilter), def_key::kFilter, [&db](int v) { db.SetFilterField(v); },
       [&db](const std::string& s) { db.SetFilterString(s); });
 
   if (const std::string first = value(def_key::kFirstCol); !first.empty()) {

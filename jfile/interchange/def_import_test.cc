@@ -5,29 +5,16 @@
 #include <sys/stat.h>
 
 #include "common/errors.h"
+#include "jfile/interchange/interchange_test_support.h"
 #include "jfile/model/field_types.h"
 #include "testing/test_util.h"
 
 namespace jf {
 namespace {
 
+using interchange_test::Outcome;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-// What an import raised: the error's category and message, or "ok".
-template <typename F>
-std::string Outcome(F&& f) {
-  try {
-    f();
-  } catch (const EFormatError& e) {
-    return std::string("EFormatError: ") + e.what();
-  } catch (const EFOpenError& e) {
-    return std::string("EFOpenError: ") + e.what();
-  } catch (const ERangeError& e) {
-    return std::string("ERangeError: ") + e.what();
-  }
-  return "ok";
-}
 
 class DefImportTest : public ::testing::Test {
  protected:
