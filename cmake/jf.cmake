@@ -1,3 +1,22 @@
+include(GNUInstallDirs)
+
+# Where the public headers go below the install prefix: include/jfiletools/<folder>/<name>.h, so that an installed
+# program includes them as the sources do ("jfile/model/jfile.h").
+set(JF_INCLUDE_SUBDIR ${CMAKE_INSTALL_INCLUDEDIR}/jfiletools)
+
+# jf_export(<target>)
+# Installs a library into lib/ as libjfiletools_<target>.a and exports it (JFileTools::<target>) with the
+# include folder and C++ standard a program built against it needs.
+function(jf_export target)
+  get_target_property(type ${target} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME jfiletools_${target})
+  endif()
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${JF_INCLUDE_SUBDIR}>)
+  target_compile_features(${target} INTERFACE cxx_std_20)
+  install(TARGETS ${target} EXPORT JFileToolsTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endfunction()
+
 # jf_benchmark(<name> <sources> <link targets>...)
 # Builds the folder's *_benchmark.cc files into the program <name>_benchmark (Google Benchmark), run by hand:
 # build/bin/<name>_benchmark. They are not tests: timings say nothing on a loaded machine.
@@ -30,6 +49,12 @@ function(jf_library name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  jf_export(${name})
+  # The folder's headers are the library's interface, but for test helpers and the platform's own internals.
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER headers EXCLUDE REGEX "(_test_support|/posix_[^/]*)\\.h$")
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  install(FILES ${headers} DESTINATION ${JF_INCLUDE_SUBDIR}/${folder})
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} testing GTest::gtest GTest::gtest_main)
@@ -59,6 +84,7 @@ function(jf_tool name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} testing GTest::gtest GTest::gtest_main)

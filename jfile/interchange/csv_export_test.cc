@@ -6,38 +6,18 @@
 
 #include "common/dates.h"
 #include "common/errors.h"
+#include "jfile/interchange/interchange_test_support.h"
 #include "platform/directory.h"
 #include "testing/test_util.h"
 
 namespace jf {
 namespace {
 
+using interchange_test::DateFormatScope;
+using interchange_test::RecordingJFILE;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-// Records the progress reports instead of printing them.
-class RecordingJFILE : public TJFILE {
- public:
-  void Report(const std::string& format, const std::vector<std::string>& args) override {
-    std::string line = format;
-    for (const std::string& a : args) line += "|" + a;
-    reports.push_back(line);
-  }
-  std::vector<std::string> reports;
-};
-
-// Sets the short date format for one test and puts the usual one back afterwards.
-class DateFormatScope {
- public:
-  explicit DateFormatScope(const std::string& format) : previous_(ShortDateFormat()) {
-    SetDateTimeFormats(format, "HH:mm:ss");
-  }
-  ~DateFormatScope() { SetDateTimeFormats(previous_, "HH:mm:ss"); }
-
- private:
-  std::string previous_;
-};
 
 class CsvExportTest : public ::testing::Test {
  protected:

@@ -1,10 +1,13 @@
 #include "jfile/interchange/def_format.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
+#include "common/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
+#include "jfile/model/field_types.h"
 
 namespace jf {
 namespace {
@@ -13,6 +16,9 @@ constexpr char kPresetSortPrefix[] = "Sort";
 constexpr char kPresetFilterPrefix[] = "Filter";
 constexpr char kCsvExtension[] = "CSV";
 constexpr char kDefExtension[] = "DEF";
+constexpr char kIntDateName[] = "INT.DATE";
+constexpr uint16_t kLastNamedTypeCode = 255;
+constexpr char kEndOfFile = '\x1A';
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -72,6 +78,49 @@ std::vector<std::string> SplitPresetItems(const std::string& value, int max_item
     }
   }
   return items;
+}
+
+uint16_t TypeCodeOfName(const std::string& item) {
+  static const std::map<std::string, uint16_t> codes = [] {
+    std::map<std::string, uint16_t> m;
+    for (uint16_t code = kLastNamedTypeCode; code >= 1; --code) m[FieldTypeName(code)] = code;  // lowest wins
+    return m;
+  }();
+  // INT.DATE is DATE plus a mark the database sets itself where every value is a date.
+  if (item == kIntDateName) return field_type::kDate;
+  const auto it = codes.find(item);
+  return it == codes.end() ? field_type::kUnset : it->second;
+}
+
+bool DefFlagIsTrue(const std::string& value) {
+  const std::string upper = UpperText(value);
+  return upper == "TRUE" || upper == "Y" || upper == "YES" || upper == "1";
+}
+
+void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std::string& prefix) {
+  if (v >= range.low && v <= range.high) return;
+  throw ERangeError(prefix + ": " + what + " value " + std::to_string(v) + " is out of range (" +
+                    std::to_string(range.low) + ".." + std::to_string(range.high) + ")");
+}
+
+void ForEachCsvLine(std::string& text, const std::function<bool(size_t begin, size_t end)>& line) {
+  const size_t eof = text.find(kEndOfFile);
+  if (eof != std::string::npos) text.resize(eof);
+  size_t read = 0;   // start of the next raw line
+  size_t write = 0;  // where the next cleaned line goes: lines only shrink, so it never passes read
+  while (read < text.size()) {
+    size_t raw_end = text.find('\n', read);
+    const bool has_line_end = raw_end != std::string::npos;
+    if (!has_line_end) raw_end = text.size();
+    const size_t begin = write;
+    for (size_t i = read; i < raw_end; ++i) {
+      const char c = text[i];
+      if (c == '\r') continue;
+      text[write++] = c;
+    }
+    read = has_line_end ? raw_end + 1 : raw_end;
+    if (!line(begin, write)) return;
+  }
 }
 
 }  // namespace jf

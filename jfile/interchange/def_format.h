@@ -3,6 +3,9 @@
 // filter presets with the rule that splits it back into items.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,5 +74,30 @@ std::string FormatFilterPreset(const FilterPreset& preset);
 // without a closing quote the reading stops), any other item runs to the next comma or the end. Fewer items
 // than wanted come back when the text runs out; a caller treats missing items as empty.
 std::vector<std::string> SplitPresetItems(const std::string& value, int max_items);
+
+// The type code a DEF Types item names: the codes 1..255 by their names (letter case counts), and INT.DATE as
+// DATE; 0 when the item names none.
+uint16_t TypeCodeOfName(const std::string& item);
+
+// True for the ReadOnly values that set the flag: TRUE, YES, Y and 1 in any letter case.
+bool DefFlagIsTrue(const std::string& value);
+
+// The numbers a database holds for a DEF value; a value outside them cannot be stored without changing it.
+struct DefRange {
+  int64_t low;
+  int64_t high;
+};
+inline constexpr DefRange kDefInt16Range = {INT16_MIN, INT16_MAX};
+inline constexpr DefRange kDefUInt16Range = {0, UINT16_MAX};
+inline constexpr DefRange kDefInt8Range = {INT8_MIN, INT8_MAX};
+inline constexpr DefRange kDefCategoryRange = {0, 15};  // the database keeps four bits
+// Raises ERangeError "<prefix>: <what> value <v> is out of range (<low>..<high>)" when v lies outside range.
+void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std::string& prefix);
+
+// Calls line(begin, end) for each line of a CSV file's bytes, in order, until it returns false. The text is
+// first cut at its first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage
+// return is dropped. The lines are cleaned in place within text, so [begin, end) indexes text as it stands
+// during the call, and a large file needs no copy. Line-feed substitutes are left to the caller.
+void ForEachCsvLine(std::string& text, const std::function<bool(size_t begin, size_t end)>& line);
 
 }  // namespace jf

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <utility>
 
 #include "common/errors.h"
@@ -16,31 +15,10 @@ namespace {
 
 constexpr char kQuote = '"';
 constexpr char kComma = ',';
-constexpr char kLineFeed = '\n';
-constexpr char kCarriageReturn = '\r';
-constexpr char kEndOfFile = '\x1A';
 constexpr char kBooleanFalse[] = "0";
 constexpr char kBooleanTrue[] = "1";
-constexpr char kIntDateName[] = "INT.DATE";
 constexpr size_t kTitleMax = pdb_layout::kMaxNameLength;
 constexpr size_t kListScanWindow = 255;  // a list item must end within this many characters
-constexpr uint16_t kLastNamedTypeCode = 255;
-
-struct Range {
-  int64_t low;
-  int64_t high;
-};
-constexpr Range kInt16Range = {std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()};
-constexpr Range kUInt16Range = {0, std::numeric_limits<uint16_t>::max()};
-constexpr Range kInt8Range = {std::numeric_limits<int8_t>::min(), std::numeric_limits<int8_t>::max()};
-constexpr Range kCategoryRange = {0, app_info_layout::kCategoryMask};  // the database keeps four bits
-
-// Raises ERangeError when v lies outside range: the message names what, the value and the file.
-void CheckRange(int64_t v, Range range, const std::string& what, const std::string& file_name) {
-  if (v >= range.low && v <= range.high) return;
-  throw ERangeError(file_name + ": " + what + " value " + std::to_string(v) + " is out of range (" +
-                    std::to_string(range.low) + ".." + std::to_string(range.high) + ")");
-}
 
 std::string Cut(std::string s, size_t n) {
   if (s.size() > n) s.resize(n);
@@ -221,41 +199,30 @@ bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOp
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
     throw ERangeError(file_name + ": the file is too large to convert");
   }
-  const size_t eof = bytes.find(kEndOfFile);
-  if (eof != std::string::npos) bytes.resize(eof);
   tables.lines.Adopt(std::move(bytes));
   std::string& text = tables.lines.Text();
 
   LineParser parser(text, options, tables, note);
   int n = 0;
   int header_fields = 0;
-  size_t read = 0;   // start of the next raw line
-  size_t write = 0;  // where the next cleaned line goes: lines only shrink, so it never passes read
-  while (read < text.size()) {
-    size_t raw_end = text.find(kLineFeed, read);
-    const bool has_line_end = raw_end != std::string::npos;
-    if (!has_line_end) raw_end = text.size();
-    // Carriage returns go wherever they stand; substitutes become line feeds once the line is cut out.
-    const size_t begin = write;
-    for (size_t i = read; i < raw_end; ++i) {
-      const char c = text[i];
-      if (c == kCarriageReturn) continue;
-      text[write++] = c == kLineFeedSubstitute ? kLineFeed : c;
-    }
-    const size_t end = write;
-    read = has_line_end ? raw_end + 1 : raw_end;
-
+  bool is_csv = true;
+  ForEachCsvLine(text, [&](size_t begin, size_t end) {
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end),
+                 kLineFeedSubstitute, '\n');
     ++n;
     tables.lines.StartLine();
     int fields = 0;
     if (!parser.Parse(begin, end, n, header_fields, &fields)) {
       tables.lines.DropLastLine();
       --n;
-      continue;
+      return true;
     }
     if (n == 1) {
       // Text without field names marks some other kind of file; what follows is not read.
-      if (tables.lines.ValueCount(1) == 0 && end > begin) return false;
+      if (tables.lines.ValueCount(1) == 0 && end > begin) {
+        is_csv = false;
+        return false;
+      }
       header_fields = fields;
       if (fields > kMaxFields) {
         note("Input file truncated from " + std::to_string(fields) + " fields to " + std::to_string(kMaxFields) +
@@ -266,8 +233,9 @@ bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOp
       throw ERangeError(file_name + ": more than " + std::to_string(kMaxKeptLines) +
                         " lines to convert (the field-name line counted)");
     }
-  }
-  return true;
+    return true;
+  });
+  return is_csv;
 }
 
 void InferTypes(AmbrelTables& tables) {
@@ -295,18 +263,6 @@ void InferTypes(AmbrelTables& tables) {
   }
 }
 
-uint16_t TypeCodeOfName(const std::string& item) {
-  static const std::map<std::string, uint16_t> codes = [] {
-    std::map<std::string, uint16_t> m;
-    for (uint16_t code = kLastNamedTypeCode; code >= 1; --code) m[FieldTypeName(code)] = code;  // lowest wins
-    return m;
-  }();
-  // INT.DATE is DATE plus a mark the database sets itself where every value is a date.
-  if (item == kIntDateName) return field_type::kDate;
-  const auto it = codes.find(item);
-  return it == codes.end() ? field_type::kUnset : it->second;
-}
-
 void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables,
                      const NoteSink& note) {
   const int f = tables.field_count;
@@ -318,7 +274,7 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     for (int i = 1; i <= f && scan.Next(&item); ++i) {
       const int32_t width = TextToInteger(item);
       if (ConversionFailed()) break;
-      CheckRange(width, kInt16Range, def_key::kWidths, file_name);
+      CheckDefRange(width, kDefInt16Range, def_key::kWidths, file_name);
       tables.widths[static_cast<size_t>(i - 1)] = static_cast<int16_t>(width);
     }
   }
@@ -337,7 +293,7 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     const int count = std::min(kSortFieldCount, ListItemCount(sort));
     for (int j = 1; j <= count; ++j) {
       const int32_t v = TextToInteger(ListItem(sort, j));
-      CheckRange(v, kUInt16Range, def_key::kSort, file_name);
+      CheckDefRange(v, kDefUInt16Range, def_key::kSort, file_name);
       tables.sort_fields[static_cast<size_t>(j - 1)] = v;
     }
   }
@@ -346,7 +302,7 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     const size_t comma = value.find(kComma);
     if (comma == std::string::npos) return;
     const int32_t number = TextToInteger(value.substr(0, comma));
-    CheckRange(number, kUInt16Range, key, file_name);
+    CheckDefRange(number, kDefUInt16Range, key, file_name);
     *field = number;
     *text = Cut(value.substr(comma + 1), kShortTextMax);
   };
@@ -354,17 +310,16 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
   read_field_and_text(def_key::kFilter, &tables.filter_field, &tables.filter_text);
   if (const std::string v = DefValue(def, def_key::kFirstCol); !v.empty()) {
     const int32_t first_column = TextToInteger(v);
-    CheckRange(first_column, kUInt16Range, def_key::kFirstCol, file_name);
+    CheckDefRange(first_column, kDefUInt16Range, def_key::kFirstCol, file_name);
     tables.first_column = first_column;
   }
   if (const std::string v = DefValue(def, def_key::kCategory); !v.empty()) {
     const int32_t category = TextToInteger(v);
-    CheckRange(category, kCategoryRange, def_key::kCategory, file_name);
+    CheckDefRange(category, kDefCategoryRange, def_key::kCategory, file_name);
     tables.category = category;
   }
   if (const std::string v = DefValue(def, def_key::kReadOnly); !v.empty()) {
-    const std::string upper = UpperText(v);
-    tables.read_only = upper == "TRUE" || upper == "Y" || upper == "YES" || upper == "1";
+    tables.read_only = DefFlagIsTrue(v);
   }
 
   for (int i = 1; i <= f; ++i) {
@@ -393,7 +348,7 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     const std::vector<std::string> items = SplitPresetItems(DefValue(def, key), kSortPresetItems);
     for (size_t j = 0; j < items.size(); ++j) {
       preset[j] = Cut(items[j], kShortTextMax);
-      if (j > 0) CheckRange(TextToInteger(preset[j]), kInt16Range, key, file_name);
+      if (j > 0) CheckDefRange(TextToInteger(preset[j]), kDefInt16Range, key, file_name);
     }
   }
   for (int k = 1; k <= kPresetCount; ++k) {
@@ -408,11 +363,11 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     preset.name = Cut(item(kNameItem), kShortTextMax);
     for (size_t t = 0; t < preset.texts.size(); ++t) preset.texts[t] = Cut(item(kFirstTextItem + t), kShortTextMax);
     const int32_t number = TextToInteger(item(kNumberItem));
-    CheckRange(number, kUInt16Range, key, file_name);
+    CheckDefRange(number, kDefUInt16Range, key, file_name);
     preset.number = static_cast<uint16_t>(number);
     for (size_t s = 0; s < preset.small.size(); ++s) {
       const int32_t small = TextToInteger(item(kFirstSmallItem + s));
-      CheckRange(small, kInt8Range, key, file_name);
+      CheckDefRange(small, kDefInt8Range, key, file_name);
       preset.small[s] = static_cast<int8_t>(small);
     }
     tables.filter_presets[static_cast<size_t>(k - 1)] = preset;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "jfile/interchange/def_format.h"
 #include "jfile/model/jfile.h"
 
 namespace jf {
@@ -120,9 +121,5 @@ void InferTypes(AmbrelTables& tables);
 // Raises ERangeError naming file_name for a number outside what the database can hold.
 void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables,
                      const NoteSink& note);
-
-// The type code a DEF Types item names: the codes 1..255 by their names (letter case counts), and INT.DATE as
-// DATE; 0 when the item names none.
-uint16_t TypeCodeOfName(const std::string& item);
 
 }  // namespace jf

@@ -1,0 +1,28 @@
+// The library's strict CSV reader: fills a database from a CSV file of the exported form (every field name and
+// value in double quotes, a value ending at its first closing quote) and then applies the DEF file beside it.
+#pragma once
+
+#include <string>
+
+#include "jfile/model/jfile.h"
+
+namespace jf {
+
+// Most lines a CSV file may hold, the field-name line counted, when the database holds no records yet.
+inline constexpr int kMaxImportLines = 65536;
+
+// Fills db from the CSV file file_name (the extension CSV added when it has none; a name without a folder is in
+// the current folder): the fields and their names from the first line, one record per further line, then the
+// DEF file of the same name with the extension DEF (ApplyDefFile), then the popup list of every LIST field from
+// the distinct non-empty values of its records, in order of first appearance, ahead of the list's earlier values.
+// The records replace those db held. Reports "Reading %s" with the CSV name, an empty format once it is read, and
+// "Reading %s" with the DEF name.
+//
+// Raises EFOpenError when the CSV file cannot be read; ERangeError "ImportCSV: Too many records!" when the
+// records db holds plus the lines read pass 65,535; EFormatError with a message beginning "ImportCSV: " for a
+// malformed field-name line, more names than the layout holds, a database with fewer fields than the file
+// (but some), or a record line whose values do not match; and whatever the DEF file raises. The first error
+// stops the import: the fields, their names, the DEF settings and the records before the failing one stay set.
+void ImportCSV(TJFILE& db, const std::string& file_name);
+
+}  // namespace jf
