@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "platform/directory.h"
 

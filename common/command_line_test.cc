@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 
 namespace jf {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "platform/clock.h"
 #include "platform/locale.h"

@@ -1,6 +1,6 @@
 #include "common/settings.h"
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "platform/directory.h"

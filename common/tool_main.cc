@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "common/command_line.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "platform/std_output.h"
 

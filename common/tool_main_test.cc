@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "platform/std_output.h"
 
 namespace jf {

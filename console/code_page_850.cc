@@ -1,6 +1,6 @@
 #include "console/code_page_850.h"
 
-#include "common/code_pages.h"
+#include "base/code_pages.h"
 
 namespace jf {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "common/code_pages.h"
+#include "base/code_pages.h"
 #include "platform/locale.h"
 
 namespace jf {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "platform/file_io.h"
 #include "platform/posix_files.h"
 

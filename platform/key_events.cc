@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "base/code_pages.h"
 
 namespace jf {
 namespace {

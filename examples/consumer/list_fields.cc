@@ -1,7 +1,7 @@
 // Opens a JFile database, lists its fields and exports it as a CSV file and a DEF file.
 #include <cstdio>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/interchange/csv_export.h"
 
 int main(int argc, char** argv) {

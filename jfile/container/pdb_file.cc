@@ -5,7 +5,7 @@
 
 #include "common/coding.h"
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "platform/file_io.h"
 
 namespace jf {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "testing/test_util.h"

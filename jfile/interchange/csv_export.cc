@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"

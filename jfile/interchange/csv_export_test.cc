@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/interchange/interchange_test_support.h"
 #include "platform/directory.h"
 #include "testing/test_util.h"

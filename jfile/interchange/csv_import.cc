@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/def_import.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/interchange/csv_export.h"
 #include "jfile/interchange/interchange_test_support.h"
 #include "jfile/model/field_types.h"

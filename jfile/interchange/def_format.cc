@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/model/field_types.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/file_system.h"
 #include "common/settings.h"

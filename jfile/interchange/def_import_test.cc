@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/interchange/interchange_test_support.h"
 #include "jfile/model/field_types.h"
 #include "testing/test_util.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/model/jfile.h"
 
 namespace jf::interchange_test {

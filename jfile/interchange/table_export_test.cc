@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "testing/test_util.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/jfile.h"

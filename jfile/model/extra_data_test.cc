@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/jfile.h"
 #include "jfile/model/model_test_support.h"

@@ -1,6 +1,6 @@
 #include "jfile/model/field_types.h"
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/model/jfile.h"
 

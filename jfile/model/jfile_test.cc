@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/model_test_support.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/coding.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/model/jfile.h"
 #include "platform/stream.h"
 #include "testing/test_util.h"

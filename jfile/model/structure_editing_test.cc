@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "jfile/model/jfile.h"
 #include "jfile/model/model_test_support.h"
 

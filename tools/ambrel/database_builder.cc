@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/dates.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/model/field_types.h"
 

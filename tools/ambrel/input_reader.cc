@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/model/app_info.h"

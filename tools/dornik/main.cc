@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/command_line.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/file_system.h"
 #include "common/tool_main.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/file_names.h"
 #include "common/file_system.h"
 #include "common/settings.h"
