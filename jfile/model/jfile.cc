@@ -380,19 +380,20 @@ std::string TJFILE::GetFieldValue(int i, int r) const {
   return records_[static_cast<size_t>(r - 1)]->Get(i);
 }
 
+std::string TJFILE::StoredFieldValue(const std::string& value, int i) const {
+  if (GetFieldType(i) == field_type::kBoolean) {
+    const std::string upper = UpperText(value);
+    if (upper == UpperText(true_text_)) return kStoredTrue;
+    if (upper == UpperText(false_text_)) return kStoredFalse;
+  }
+  return value;
+}
+
 void TJFILE::SetFieldValue(const std::string& value, int i, int r) {
   if (r < 1 || static_cast<size_t>(r) > records_.size() || i < 1 || i > kMaxFields) return;
   TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
   if (holder == nullptr) return;
-  std::string stored = value;
-  if (GetFieldType(i) == field_type::kBoolean) {
-    std::string upper = UpperText(value);
-    if (upper == UpperText(true_text_)) {
-      stored = kStoredTrue;
-    } else if (upper == UpperText(false_text_)) {
-      stored = kStoredFalse;
-    }
-  }
+  std::string stored = StoredFieldValue(value, i);
   if (holder->Get(i) == stored) return;
   holder->Set(i, std::move(stored));
   Changed();

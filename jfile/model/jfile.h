@@ -119,6 +119,8 @@ class TJFILE : public TPalmPilotDB {
   std::string GetFieldValue(int i, int r) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
+  // The text SetFieldValue stores in field i for value: TrueText/FalseText of a BOOLEAN field become "1"/"0".
+  std::string StoredFieldValue(const std::string& value, int i) const;
 
   const std::string& TrueText() const { return true_text_; }
   const std::string& FalseText() const { return false_text_; }

@@ -329,10 +329,11 @@ MergeOutcome Merger::Raw() {
       auto match = master_fields.find(UpperText(update_.GetFieldName(f)));
       if (match == master_fields.end()) continue;
       const int g = match->second;
-      const std::string value = update_.GetFieldValue(f, i);
+      // Values are compared as they would be stored, so a "FALSE" typed into a BOOLEAN field is its "0".
+      const std::string value = update_.StoredFieldValue(update_.GetFieldValue(f, i), f);
       if (value.empty() || (update_.GetFieldType(f) == field_type::kBoolean && value == kStoredFalse)) continue;
       const std::string old = master_.GetFieldValue(g, j);
-      if (value == old) continue;
+      if (master_.StoredFieldValue(value, g) == old) continue;
       std::string text = "Updating field " + QuoteIfBlank(update_.GetFieldName(f)) + " of record " +
                          RecordText(key, update_.GetFieldValue(1, i));
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";

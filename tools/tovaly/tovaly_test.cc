@@ -59,6 +59,7 @@ struct Spec {
   std::vector<Field> fields;
   Rows records;
   DataBaseMode mode = DataBaseMode::JF6;
+  bool values_as_typed = false;  // values stored as written, as a CSV import leaves "TRUE" in a BOOLEAN field
 };
 
 void Make(const std::string& path, const Spec& spec) {
@@ -69,7 +70,7 @@ void Make(const std::string& path, const Spec& spec) {
   for (size_t i = 0; i < spec.fields.size(); ++i) {
     const int field = static_cast<int>(i + 1);
     db.SetFieldName(spec.fields[i].name, field);
-    db.SetFieldType(spec.fields[i].type, field);
+    if (!spec.values_as_typed) db.SetFieldType(spec.fields[i].type, field);
     db.SetFieldWidth(40 + field, field);
     for (size_t p = 0; p < spec.fields[i].popup.size(); ++p) {
       db.SetPopupValue(spec.fields[i].popup[p], static_cast<int>(p + 1), field);
@@ -80,6 +81,9 @@ void Make(const std::string& path, const Spec& spec) {
     for (size_t i = 0; i < spec.records[r].size(); ++i) {
       db.SetFieldValue(spec.records[r][i], static_cast<int>(i + 1), static_cast<int>(r + 1));
     }
+  }
+  if (spec.values_as_typed) {
+    for (size_t i = 0; i < spec.fields.size(); ++i) db.SetFieldType(spec.fields[i].type, static_cast<int>(i + 1));
   }
   db.SaveAs("Test DB");
 }
@@ -330,6 +334,19 @@ TEST(TovalyMerge, RawUpdateCopiesChangedValuesByFieldName) {
   auto master = Open(dir.File("Master.pdb"));
   EXPECT_EQ(FieldsOf(*master), (std::vector<std::string>{"Name:STRING", "Phone:STRING", "Active:BOOLEAN"}));
   EXPECT_EQ(RecordsOf(*master), (Rows{{"Ann", "999", "1"}, {"Bob", "3", "1"}, {"Dan", "", "1"}}));
+}
+
+// "TRUE" and "FALSE" typed into a BOOLEAN field of <New> are the master's "1" and "0": no update line for a
+// value that would not change, and a "FALSE" counts as empty like "0".
+TEST(TovalyMerge, RawUpdateComparesBooleanTextsAsStored) {
+  TempDir dir;
+  Spec update{{{"Name"}, {"Active", field_type::kBoolean}}, {{"Ann", "TRUE"}, {"Bob", "FALSE"}, {"Cy", "true"}}};
+  update.values_as_typed = true;
+  Merged m = MergeSpecs(
+      dir, {{{"Name"}, {"Active", field_type::kBoolean}}, {{"Ann", "1"}, {"Bob", "1"}, {"Cy", "0"}}}, update, {"/RAW"});
+  EXPECT_EQ(m.body, (std::vector<std::string>{"Updating field Active of record Cy from \"0\" to \"1\""}));
+  auto master = Open(dir.File("Master.pdb"));
+  EXPECT_EQ(RecordsOf(*master), (Rows{{"Ann", "1"}, {"Bob", "1"}, {"Cy", "1"}}));
 }
 
 TEST(TovalyMerge, VersionOptionChoosesTheSavedLayout) {
