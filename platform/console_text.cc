@@ -119,6 +119,15 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
   return out;
 }
 
+std::string DatabaseTextToUtf8Console(const std::string& text) {
+  return DatabaseTextToUtf8Console(text, CurrentConsoleCharset());
+}
+
+std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset) {
+  if (charset != ConsoleCharset::kUtf8) return text;
+  return DatabaseTextToConsole(text, false, ConsoleCharset::kUtf8);
+}
+
 std::string DumpCharToConsole(uint8_t byte) { return DumpCharToConsole(byte, CurrentConsoleCharset()); }
 
 std::string DumpCharToConsole(uint8_t byte, ConsoleCharset charset) {

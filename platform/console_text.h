@@ -20,6 +20,12 @@ ConsoleCharset CurrentConsoleCharset();
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds = false);
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
 
+// Database text the design prints as it stands (database names, field names, popup values, date-book text):
+// converted from Windows-1252 on a UTF-8 console, so the terminal can show every byte; the bytes themselves on a
+// code page 850 console. One character per byte either way.
+std::string DatabaseTextToUtf8Console(const std::string& text);
+std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset);
+
 // One byte of a hex dump's character column: "." below 0x20. Code page 850: the byte itself. UTF-8: the
 // Windows-1252 character of a byte from 0x80 up ("." where there is none), the byte itself below.
 std::string DumpCharToConsole(uint8_t byte);

@@ -58,6 +58,13 @@ TEST(DatabaseTextToConsole, OneCharacterPerByte) {
   }
 }
 
+// Texts printed as they stand: converted for a UTF-8 console, the design's bytes on a code page 850 console.
+TEST(DatabaseTextToUtf8Console, ConvertsOnlyForUtf8) {
+  const std::string text = "Caf\xE9 \x80\x81 a\nb";
+  EXPECT_EQ(DatabaseTextToUtf8Console(text, k850), text);
+  EXPECT_EQ(DatabaseTextToUtf8Console(text, kUtf8), "Café €? a\nb");
+}
+
 TEST(DumpCharToConsole, Cases) {
   struct Case {
     uint8_t byte;

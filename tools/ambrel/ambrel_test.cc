@@ -413,7 +413,7 @@ TEST(AmbrelTest, WildcardRunCarriesDefValuesToFilesWithoutTheirOwn) {
 
 TEST(AmbrelTest, FilterKeepsRecordsByTheirFirstValue) {
   TempDir dir;
-  // A first value without its closing quote, and an unquoted line, have nothing the filter could match.
+  // A first value without its closing quote has nothing the filter could match; an unquoted one is a value.
   WriteFileBytes(dir.File("list.csv"),
                  Csv({{"ABName", "V"}, {"ABC1", "1"}, {"abc2", "2"}, {"ABD", "3"}, {"AB", "4"}, {"xAB", "5"}}) +
                      "\"AB,\"x\r\nAB,6\r\n");
@@ -422,11 +422,11 @@ TEST(AmbrelTest, FilterKeepsRecordsByTheirFirstValue) {
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Reading " + dir.File("list.csv") + " (filtering \"AB\"",
                                            "Writing " + dir.File("list.PDB"), "", "Done."}));
   ExpectPalmFile(dir.File("list.PDB"), "JFile Pro DataBase", "JfD5JFi5",
-                 {{"ABC1", "1"}, {"ABD", "3"}, {"AB", "4"}});
+                 {{"ABC1", "1"}, {"ABD", "3"}, {"AB", "4"}, {"AB", "6"}});
 
   r = Ambrel({"list", "*", "Stripped", "AB", "-"}, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  ExpectPalmFile(dir.File("list.PDB"), "Stripped", "JfD5JFi5", {{"C1", "1"}, {"D", "3"}, {"", "4"}});
+  ExpectPalmFile(dir.File("list.PDB"), "Stripped", "JfD5JFi5", {{"C1", "1"}, {"D", "3"}, {"", "4"}, {"", "6"}});
   TJFILE db;
   db.OpenFile(dir.File("list.PDB"));
   EXPECT_EQ(FieldNames(db), (StringList{"ABName", "V"}));

@@ -77,14 +77,22 @@ class LineParser {
     bool first_value_matched = false;
     size_t cur = begin;
     int k = 0;
-    while (cur < end && text_[cur] == kQuote) {
-      ++cur;
+    // A field-name line must begin with a quoted name; after that, and on data lines, a value may also stand
+    // without quotes (a spreadsheet writes empty cells so), and runs to the next comma.
+    while (cur < end && (text_[cur] == kQuote || data_line || k > 0)) {
+      const bool quoted = text_[cur] == kQuote;
+      if (quoted) ++cur;
       ++k;
       const size_t remaining = end - cur;
-      size_t p = 0;  // 1-based position of the closing quote in the remaining text; 0: none
       // The last field of a data line takes the rest of the line, so its value may hold a quote and a comma.
       // When the field-name line had more fields than are kept, field 50 is not the line's last field.
-      if (data_line && k == tables_.field_count && header_fields <= kMaxFields) {
+      const bool takes_rest = data_line && k == tables_.field_count && header_fields <= kMaxFields;
+      size_t p = 0;  // 1-based position of the value's end mark (closing quote or comma); 0: none
+      if (!quoted) {
+        const std::string_view rest(text_.data() + cur, remaining);
+        const size_t comma = takes_rest ? std::string_view::npos : rest.find(kComma);
+        p = comma == std::string_view::npos ? remaining + 1 : comma + 1;
+      } else if (takes_rest) {
         p = remaining;
       } else {
         // Searched within the line only: the text after it is not cleaned yet.
@@ -96,7 +104,8 @@ class LineParser {
         }
       }
       if (p == 0) break;
-      const size_t next = std::min(end, cur + p + 1);  // past the value, its closing quote and the comma
+      // Past the value, its closing quote and the comma.
+      const size_t next = std::min(end, cur + p + (quoted ? 1 : 0));
       if (k > kMaxFields) {
         cur = next;
         continue;

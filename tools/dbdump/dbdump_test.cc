@@ -194,6 +194,17 @@ TEST(DbDump, DateBookLinesOfShortAndOddRecords) {
   };
   EXPECT_EQ(AfterHeader(ReportLines(r)), expected);
 
+  // Windows-1252 text: its bytes on a code page 850 console, converted on a UTF-8 one.
+  testing::WriteFileBytes(dir.File("cafe.pdb"),
+                          BuildPdb("Caf\xE9", "DATA", "date", {{created_odd + std::string(10, 'x') + "Caf\xE9"}}));
+  for (const auto& [locale, e_acute] : {std::pair{"C", "\xE9"}, std::pair{"C.UTF-8", "é"}}) {
+    RunResult text = Dump(dir, {"cafe"}, locale);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    std::vector<std::string> text_lines = ReportLines(text);
+    EXPECT_EQ(text_lines.front(), "DataBase Name    : Caf" + std::string(e_acute)) << locale;
+    EXPECT_EQ(text_lines.back(), line + "Caf" + e_acute) << locale;
+  }
+
   // Raw: the same records as hex dumps.
   RunResult raw = Dump(dir, {"dates.pdb", "/i-"});
   ASSERT_EQ(raw.exit_code, 0) << raw.err;
@@ -352,7 +363,7 @@ void WritePeople(const std::string& path) {
   db.SetFieldType(field_type::kList, 3);
   db.SetPopupValue("Red", 1, 3);
   db.SetPopupValue("Gr\xFCn", 2, 3);
-  db.SetFieldName("Notes", 4);
+  db.SetFieldName("Not\xE9s", 4);
   db.SetFieldType(field_type::kString, 4);
   db.SetRecordCount(2);
   db.SetFieldValue("Ann", 1, 1);
@@ -363,7 +374,7 @@ void WritePeople(const std::string& path) {
   db.SetFieldValue("FALSE", 2, 2);
   db.SetFieldValue("Gr\xFCn", 3, 2);
   db.SetFieldValue("tab\there\rx", 4, 2);
-  db.SaveAs("People");
+  db.SaveAs("Caf\xE9 People");
 }
 
 TEST(DbDump, JFileReport) {
@@ -375,17 +386,19 @@ TEST(DbDump, JFileReport) {
     std::string locale;
     std::string row1;  // the cells of each record after the offset
     std::string row2;
+    std::string e_acute, u_umlaut;  // the database's Windows-1252 text printed as it stands
   } cases[] = {
-      // Code page 850: ö is 0x94, ü 0x81, the line feed 0xCF.
-      {"C", " Ann        TRUE  Red   line1\xCFline2", " Bj\x94rn Borg FALSE Gr\x81n  tab\there\rx"},
-      {"C.UTF-8", " Ann        TRUE  Red   line1¤line2", " Björn Borg FALSE Grün  tab\there\rx"},
+      // Code page 850: the record table's ö is 0x94, ü 0x81, the line feed 0xCF; names and popup values keep
+      // the database's bytes.
+      {"C", " Ann        TRUE  Red   line1\xCFline2", " Bj\x94rn Borg FALSE Gr\x81n  tab\there\rx", "\xE9", "\xFC"},
+      {"C.UTF-8", " Ann        TRUE  Red   line1¤line2", " Björn Borg FALSE Grün  tab\there\rx", "é", "ü"},
   };
   for (const Case& c : cases) {
     RunResult r = Dump(dir, {"people"}, c.locale);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> lines = ReportLines(r);
     ASSERT_GE(lines.size(), 14u);
-    EXPECT_EQ(lines[0], "DataBase Name    : People");
+    EXPECT_EQ(lines[0], "DataBase Name    : Caf" + c.e_acute + " People");
     EXPECT_EQ(lines[9], "DataBase ID      : 3544664A JfD5");
     EXPECT_EQ(lines[10], "Application ID   : 3569464A JFi5");
     EXPECT_EQ(lines[13], "Records          : 2");
@@ -396,11 +409,11 @@ TEST(DbDump, JFileReport) {
         "Field  1 (Name)  is of type STRING",
         "Field  2 (Ok)    is of type BOOLEAN",
         "Field  3 (Color) is of type LIST",
-        "Field  4 (Notes) is of type STRING",
+        "Field  4 (Not" + c.e_acute + "s) is of type STRING",
         "",
-        "Field  3 (Color) PopUp List: Red Gr\xFCn",
+        "Field  3 (Color) PopUp List: Red Gr" + c.u_umlaut + "n",
         "",
-        "Rec#  Offset  Name       Ok    Color Notes",
+        "Rec#  Offset  Name       Ok    Color Not" + c.e_acute + "s",
         "0001 " + offsets[0] + c.row1,
         "0002 " + offsets[1] + c.row2,
     };

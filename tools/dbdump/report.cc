@@ -46,6 +46,9 @@ std::string PadToWidth(std::string s, size_t width) {
   return s;
 }
 
+// Database text printed as it stands: converted on a UTF-8 console (after any padding, one character per byte).
+std::string Shown(const std::string& text) { return DatabaseTextToUtf8Console(text); }
+
 std::string RecordNumber(int r) { return PatternNumber(r, "0000"); }
 
 std::string FieldNumber(int i) { return PatternNumber(i, " 0"); }
@@ -87,7 +90,7 @@ std::string DateBookLine(std::string_view data) {
   std::string line = "  Created at " + PalmTimeText(created) + " at " + TwoDigits(p[kDateBookStartHour]) + ":" +
                      TwoDigits(p[kDateBookStartMinute]) + " to " + TwoDigits(p[kDateBookEndHour]) + ":" +
                      TwoDigits(p[kDateBookEndMinute]) + ": ";
-  if (data.size() > kDateBookText) line += CTextToShort(data.substr(kDateBookText), data.size());
+  if (data.size() > kDateBookText) line += Shown(CTextToShort(data.substr(kDateBookText), data.size()));
   return line;
 }
 
@@ -95,7 +98,7 @@ std::string DateBookLine(std::string_view data) {
 
 void PrintHeaderReport(TPalmPilotDB& db) {
   const PalmHeader& h = db.Header();
-  Line("DataBase Name    : " + h.name);
+  Line("DataBase Name    : " + Shown(h.name));
   Line("Flags            : " + HexWord(h.attributes));
   Line("Version          : " + IntegerText(h.version));
   Line("Creation Time    : " + PalmTimeText(h.creation_time));
@@ -104,8 +107,8 @@ void PrintHeaderReport(TPalmPilotDB& db) {
   Line("Modification No. : " + HexLong(h.modification_number));
   Line("Application Info : " + HexLong(h.app_info_offset));
   Line("Sort Info        : " + HexLong(h.sort_info_offset));
-  Line("DataBase ID      : " + StoredBytesHex(h.type) + " " + IdText(h.type));
-  Line("Application ID   : " + StoredBytesHex(h.creator) + " " + IdText(h.creator));
+  Line("DataBase ID      : " + StoredBytesHex(h.type) + " " + Shown(IdText(h.type)));
+  Line("Application ID   : " + StoredBytesHex(h.creator) + " " + Shown(IdText(h.creator)));
   Line("Unique ID        : " + StoredBytesHex(h.unique_id_seed));
   Line("Next Record ID   : " + StoredBytesHex(h.next_record_list_id));
   Line("Records          : " + IntegerText(h.record_count));
@@ -166,7 +169,7 @@ void PrintJFileReport(const TJFILE& db) {
   }
 
   for (int i = 1; i <= n; ++i) {
-    Line("Field " + FieldNumber(i) + " " + PadToWidth("(" + db.GetFieldName(i) + ")", longest_name + 2) +
+    Line("Field " + FieldNumber(i) + " " + Shown(PadToWidth("(" + db.GetFieldName(i) + ")", longest_name + 2)) +
          " is of type " + db.GetFieldTypeName(i));
   }
   Line();
@@ -174,8 +177,8 @@ void PrintJFileReport(const TJFILE& db) {
   for (int i = 1; i <= n; ++i) {
     if (db.GetFieldType(i) != field_type::kList) continue;
     std::string line = "Field " + FieldNumber(i) + " " +
-                       PadToWidth("(" + db.GetFieldName(i) + ")", longest_list_name + 2) + " PopUp List:";
-    for (int j = 1; j <= db.PopupCount(i); ++j) line += " " + db.GetPopupValue(j, i);
+                       Shown(PadToWidth("(" + db.GetFieldName(i) + ")", longest_list_name + 2)) + " PopUp List:";
+    for (int j = 1; j <= db.PopupCount(i); ++j) line += " " + Shown(db.GetPopupValue(j, i));
     Line(line);
   }
   if (longest_list_name > 0) Line();
@@ -183,7 +186,7 @@ void PrintJFileReport(const TJFILE& db) {
   std::string head = "Rec#  Offset ";
   for (int i = 1; i <= n; ++i) {
     const std::string name = db.GetFieldName(i);
-    head += " " + (i == n ? name : PadToWidth(name, width[static_cast<size_t>(i)]));
+    head += " " + Shown(i == n ? name : PadToWidth(name, width[static_cast<size_t>(i)]));
   }
   Line(head);
 

@@ -23,12 +23,8 @@ constexpr size_t kHexKeyLength = 8;
 constexpr size_t kShortOldValue = 30;  // the raw update shows old values shorter than this
 constexpr char kStoredFalse[] = "0";
 
-// Database text (Windows-1252) as the console shows it: converted on a UTF-8 console, the bytes themselves on
-// a code page 850 console. One character per byte either way.
-std::string Shown(const std::string& text) {
-  if (CurrentConsoleCharset() != ConsoleCharset::kUtf8) return text;
-  return DatabaseTextToConsole(text, false, ConsoleCharset::kUtf8);
-}
+// Database text (Windows-1252) as the console shows it.
+std::string Shown(const std::string& text) { return DatabaseTextToUtf8Console(text); }
 
 // q(x) of database text, as shown.
 std::string QuotedShown(const std::string& text) { return Shown(QuoteIfBlank(text)); }
