@@ -113,7 +113,9 @@ class TemporaryFileGuard {
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       ::sigaction(kEndingSignals[i], &action, &g_previous_actions[i]);
       // A signal the run ignores (SIGHUP under nohup) stays ignored.
-      if (g_previous_actions[i].sa_handler == SIG_IGN) ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+      if (g_previous_actions[i].sa_handler == SIG_IGN) {
+        ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+      }
     }
     return fd;
   }

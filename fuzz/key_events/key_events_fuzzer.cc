@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (jf::ConsoleCharset charset : {jf::ConsoleCharset::kCodePage850, jf::ConsoleCharset::kUtf8}) {
     size_t position = 0;
     jf::KeyEventDecoder decoder([&](int) { return position < size ? data[position++] : -1; }, charset);
-    // Every key but one handed back takes a byte, so the decoder reaches the end within 2 * size + 2 keys (an Esc may hand its second byte back).
+    // Every key takes a byte, but for a byte an Esc hands back: the end comes within 2 * size + 2 keys.
     for (size_t keys = 0; keys <= 2 * size + 2 && !decoder.AtEnd(); ++keys) {
       if (std::optional<jf::KeyEvent> event = decoder.Read()) {
         jf::TranslatedKey key = jf::TranslateKeyEvent(*event);
