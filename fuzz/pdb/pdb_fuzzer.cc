@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "base/errors.h"
 #include "fuzz/fuzz_support.h"
@@ -14,7 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     jf::TPalmPilotDB db;
     db.OpenStream(std::make_unique<jf::MemoryStream>(bytes));
-    for (int i = 1; i <= static_cast<int>(db.RecordList().size()); ++i) db.ReadRecordData(i);
+    // Through a const view: the writable RecordList() marks the list changed, which would re-sort it per record.
+    const int entries = static_cast<int>(std::as_const(db).RecordList().size());
+    for (int i = 1; i <= entries; ++i) db.ReadRecordData(i);
   } catch (const jf::EError&) {
   }
   return 0;
