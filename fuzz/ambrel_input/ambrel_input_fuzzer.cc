@@ -12,10 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t split = bytes.find('\x1E');
   std::string csv = bytes.substr(0, split);
   std::string def = split == std::string::npos ? std::string() : bytes.substr(split + 1);
-  jf::ReaderOptions options;
-  options.length_limit = 40;
-  options.filter = "a";
-  options.strip_filter = !csv.empty() && (csv.back() & 1) != 0;
+  // A short length limit and a filter on "a", stripped or not as the last CSV byte says.
+  const jf::ReaderOptions options{40, std::string(1, 'a'), !csv.empty() && (csv.back() & 1) != 0};
   for (bool filtered : {false, true}) {
     try {
       jf::AmbrelTables tables;

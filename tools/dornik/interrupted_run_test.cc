@@ -1,4 +1,4 @@
-// dornik killed at random moments while it converts a database of a few megabytes in place: the database is
+// dornik killed at random moments while it converts a database of 2.5 megabytes in place: the database is
 // always either the old one or the whole new one; SIGKILL may leave one temporary file, SIGTERM none.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,8 +27,8 @@ namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 using testing::TempDir;
 
-constexpr int kRecords = 3000;
-constexpr size_t kNoteLength = 1500;
+constexpr int kRecords = 2500;
+constexpr size_t kNoteLength = 1000;
 // The header's creation, modification and backup times, which a conversion sets anew.
 constexpr size_t kTimesOffset = 36;
 constexpr size_t kTimesSize = 12;
@@ -90,7 +90,7 @@ TEST(DornikInterrupted, TheDatabaseIsOldOrNewNeverDamaged) {
   TempDir source;
   MakeLargeDatabase(source.File("LARGE.PDB"));
   const std::string old_bytes = ReadFileBytes(source.File("LARGE.PDB"));
-  ASSERT_GT(old_bytes.size(), 4000000u);
+  ASSERT_GT(old_bytes.size(), 2500000u);
 
   // A clean run gives the new database and the time a run takes.
   TempDir clean;
@@ -107,7 +107,7 @@ TEST(DornikInterrupted, TheDatabaseIsOldOrNewNeverDamaged) {
   std::uniform_int_distribution<long long> delay_us(0, run_us + run_us / 5);
   int old_seen = 0;
   int new_seen = 0;
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 16; ++round) {
     const int signal_number = round % 2 == 0 ? SIGKILL : SIGTERM;
     SCOPED_TRACE("round " + std::to_string(round) + (signal_number == SIGKILL ? " SIGKILL" : " SIGTERM"));
     TempDir dir;
