@@ -1,14 +1,18 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/errors.h"
 #include "platform/file_io.h"
+#include "platform/posix_fault_injection.h"
 #include "platform/posix_files.h"
 
 namespace jf {
@@ -17,6 +21,7 @@ namespace {
 using posix::FolderOf;
 using posix::LeafOf;
 using posix::MarkedReadOnly;
+using posix::InjectedFileFault;
 using posix::OpenRegularFile;
 
 FileOpenMode g_open_mode = FileOpenMode::kReadWrite;
@@ -48,6 +53,117 @@ std::string EntryInOtherCase(const std::string& folder, const std::string& leaf)
   }
   ::closedir(dir);
   return best;
+}
+
+// The temporary file of the write in progress, for the signal handler; null when there is none.
+const char* volatile g_temporary_file = nullptr;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_previous_actions[std::size(kEndingSignals)];
+
+// Async-signal-safe: removes the temporary file, puts the previous handler back (the terminal's restore, or
+// the default) and raises the signal again, which that handler receives once this one returns.
+extern "C" void RemoveTemporaryFileAndRaise(int signal_number) {
+  int saved_errno = errno;
+  if (const char* temp = g_temporary_file) ::unlink(temp);
+  g_temporary_file = nullptr;
+  for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    if (kEndingSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
+  }
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+// Blocks the ending signals for its lifetime, so that the temporary file's name and the handlers change
+// together.
+class EndingSignalsBlocked {
+ public:
+  EndingSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+    ::sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
+  EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// The temporary file of one atomic write. While it exists, SIGINT, SIGTERM and SIGHUP remove it before they end
+// the run, so an interrupted write leaves only the untouched target; it is removed too when the write fails.
+class TemporaryFileGuard {
+ public:
+  TemporaryFileGuard() = default;
+  ~TemporaryFileGuard() { Remove(); }
+  TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+  TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+
+  // mkstemp on the pattern, which must outlive the guard; the descriptor, or -1.
+  int Create(char* pattern) {
+    EndingSignalsBlocked blocked;
+    int fd = ::mkstemp(pattern);
+    if (fd < 0) return -1;
+    name_ = pattern;
+    g_temporary_file = name_;
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporaryFileAndRaise;
+    sigemptyset(&action.sa_mask);
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &action, &g_previous_actions[i]);
+      // A signal the run ignores (SIGHUP under nohup) stays ignored.
+      if (g_previous_actions[i].sa_handler == SIG_IGN) {
+        ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+      }
+    }
+    return fd;
+  }
+
+  // Renames the temporary file over target; false (errno set) when that fails.
+  bool RenameTo(const std::string& target) {
+    EndingSignalsBlocked blocked;
+    if (::rename(name_, target.c_str()) != 0) return false;
+    Release();
+    return true;
+  }
+
+  void Remove() {
+    if (name_ == nullptr) return;
+    EndingSignalsBlocked blocked;
+    ::unlink(name_);
+    Release();
+  }
+
+ private:
+  // Forgets the file and gives the signals back to their previous handlers. Signals are blocked.
+  void Release() {
+    name_ = nullptr;
+    g_temporary_file = nullptr;
+    for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
+    }
+  }
+
+  const char* name_ = nullptr;
+};
+
+// Writes bytes to fd through the fault hook: an injected fault comes after half the bytes, as on a disk that
+// fills up part way.
+bool WriteWithFaults(int fd, const std::string& bytes) {
+  size_t half = bytes.size() / 2;
+  if (!posix::WriteAll(fd, bytes.data(), half)) return false;
+  if (InjectedFileFault()) return false;
+  return posix::WriteAll(fd, bytes.data() + half, bytes.size() - half);
+}
+
+// Flushes the folder, so that the rename itself survives a power cut. A failure here changes nothing: the file
+// is already replaced.
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -149,9 +265,9 @@ void WriteFileAtomically(const std::string& name, const std::string& bytes) {
   std::string pattern = FolderOf(target) + "/." + LeafOf(target) + ".XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
-  int fd = ::mkstemp(temp.data());
+  TemporaryFileGuard guard;
+  int fd = InjectedFileFault() ? -1 : guard.Create(temp.data());
   if (fd < 0) throw EFCreateError("Cannot create file " + name);
-  std::string temp_name(temp.data());
   if (exists) {
     // The replaced file keeps its owner where the rights allow it (an administrator writing a user's file);
     // elsewhere the call fails harmlessly and the writer owns the new file, as the rename makes it anyway.
@@ -162,21 +278,24 @@ void WriteFileAtomically(const std::string& name, const std::string& bytes) {
     ::umask(mask);
     ::fchmod(fd, permissions & ~mask);
   }
-  bool ok = posix::WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool ok = WriteWithFaults(fd, bytes) && !InjectedFileFault() && ::fsync(fd) == 0;
   int saved_errno = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
+  bool close_failed = ::close(fd) != 0;
+  if (!close_failed && InjectedFileFault()) close_failed = true;
+  if (close_failed && ok) {
     ok = false;
     saved_errno = errno;
   }
   if (!ok) {
-    ::unlink(temp_name.c_str());
+    guard.Remove();
     throw EInOutError("Cannot write file " + name + ": " + std::strerror(saved_errno ? saved_errno : EIO));
   }
-  if (::rename(temp_name.c_str(), target.c_str()) != 0) {
+  if (InjectedFileFault() || !guard.RenameTo(target)) {
     saved_errno = errno;
-    ::unlink(temp_name.c_str());
+    guard.Remove();
     throw EInOutError("Cannot write file " + name + ": " + std::strerror(saved_errno));
   }
+  SyncFolder(FolderOf(target));
 }
 
 bool CanCreateFile(const std::string& name) {

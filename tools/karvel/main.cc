@@ -125,9 +125,20 @@ std::string Recall(const std::string& section, const std::string& key) {
   return ReadProfileText(section, key, "", kSettingsFile);
 }
 
+// Set when an answer could not be written to the settings file; the run then ends with an error after its
+// outputs are written, so a failed write never passes unnoticed.
+bool g_settings_unsaved = false;
+
 void Remember(const std::string& section, const std::string& key, const std::string& value) {
   if (Trimmed(section).empty() || Trimmed(key).empty()) return;
-  WriteProfileText(section, key, value, kSettingsFile);
+  ProfileDocument settings;
+  if (!settings.Load(kSettingsFile)) {
+    g_settings_unsaved = true;
+    return;
+  }
+  // A key the file cannot hold (a value with "=" or a line break) is simply not remembered.
+  if (!settings.Set(section, key, value)) return;
+  if (!settings.Save(kSettingsFile)) g_settings_unsaved = true;
 }
 
 // Asks which popup field to split by (only with two or more); none after Esc.
@@ -337,6 +348,11 @@ int RunKarvel() {
     if (mode) output.db->SetDataBaseMode(*mode);
     output.db->SaveAs(output.db->Header().name);
     output.db.reset();
+  }
+  if (g_settings_unsaved) {
+    ErrLine(std::string(kKarvel.program) + ": Cannot write file " + ProfileFilePath(kSettingsFile) +
+            "; the answers were not remembered");
+    return 1;
   }
   return 0;
 }
