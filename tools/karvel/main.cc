@@ -120,14 +120,20 @@ class NameConsole {
 
 // The remembered value of key in the database's section; empty when none. A blank section or key would make the
 // settings file answer with a section or key name instead, so such a key is never read nor written.
+// The settings file is read once per run; each answer that changes it is written at once.
+HeldProfile& Settings() {
+  static HeldProfile settings(kSettingsFile);
+  return settings;
+}
+
 std::string Recall(const std::string& section, const std::string& key) {
   if (Trimmed(section).empty() || Trimmed(key).empty()) return std::string();
-  return ReadProfileText(section, key, "", kSettingsFile);
+  return Settings().Read(section, key, "");
 }
 
 void Remember(const std::string& section, const std::string& key, const std::string& value) {
   if (Trimmed(section).empty() || Trimmed(key).empty()) return;
-  WriteProfileText(section, key, value, kSettingsFile);
+  Settings().Write(section, key, value);
 }
 
 // Asks which popup field to split by (only with two or more); none after Esc.
