@@ -1,5 +1,7 @@
 #include "common/settings.h"
 
+#include <string_view>
+
 #include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
@@ -14,7 +16,7 @@ constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string TrimBlanks(const std::string& text) {
+std::string_view TrimBlanks(std::string_view text) {
   size_t first = 0;
   while (first < text.size() && IsBlank(text[first])) ++first;
   size_t last = text.size();
@@ -22,30 +24,30 @@ std::string TrimBlanks(const std::string& text) {
   return text.substr(first, last - first);
 }
 
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
-
-// What one line of a settings file is.
+// What one line of a settings file is. The views point into the line's text, so reading a key never copies
+// the (possibly very long) lines it passes.
 struct LineMeaning {
   enum Kind { kOther, kHeading, kEntry } kind = kOther;
-  std::string name;   // section name or key, blanks trimmed
-  std::string value;  // raw text after "=" of an entry
+  std::string_view name;   // section name or key, blanks trimmed
+  std::string_view value;  // raw text after "=" of an entry
 };
 
-LineMeaning Interpret(std::string text, bool first_line) {
+LineMeaning Interpret(std::string_view text, bool first_line) {
   LineMeaning meaning;
-  if (first_line && text.compare(0, 3, kUtf8Mark) == 0) text.erase(0, 3);
-  if (!text.empty() && text.back() == '\r') text.pop_back();  // a last line ending in a lone CR
-  std::string trimmed = TrimBlanks(text);
+  if (first_line && text.substr(0, 3) == kUtf8Mark) text.remove_prefix(3);
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);  // a last line ending in a lone CR
+  std::string_view trimmed = TrimBlanks(text);
   if (trimmed.empty() || trimmed[0] == ';') return meaning;
   if (trimmed[0] == '[') {
     size_t close = trimmed.find(']');
     meaning.kind = LineMeaning::kHeading;
-    meaning.name = TrimBlanks(trimmed.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    meaning.name = TrimBlanks(trimmed.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return meaning;
   }
   size_t equals = text.find('=');
-  if (equals == std::string::npos) return meaning;
+  if (equals == std::string_view::npos) return meaning;
   meaning.kind = LineMeaning::kEntry;
   meaning.name = TrimBlanks(text.substr(0, equals));
   meaning.value = text.substr(equals + 1);
@@ -53,16 +55,15 @@ LineMeaning Interpret(std::string text, bool first_line) {
 }
 
 // What fits in a read's receiving area: the text up to a zero byte, at most the length limit.
-std::string CutValue(std::string value) {
+std::string CutValue(std::string_view value) {
   size_t zero = value.find('\0');
-  if (zero != std::string::npos) value.resize(zero);
-  if (value.size() > kProfileValueLimit) value.resize(kProfileValueLimit);
-  return value;
+  if (zero != std::string_view::npos) value = value.substr(0, zero);
+  return std::string(value.substr(0, kProfileValueLimit));
 }
 
 // A stored value as a read delivers it: blanks trimmed, one pair of enclosing quotes removed, then cut.
-std::string DeliveredValue(const std::string& raw) {
-  std::string value = TrimBlanks(raw);
+std::string DeliveredValue(std::string_view raw) {
+  std::string_view value = TrimBlanks(raw);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
@@ -121,7 +122,7 @@ bool ProfileDocument::Save(const std::string& file_name) const {
 }
 
 bool ProfileDocument::FindSection(const std::string& section, size_t from, size_t* heading, size_t* end) const {
-  std::string wanted = TrimBlanks(section);
+  std::string_view wanted = TrimBlanks(section);
   for (size_t i = from; i < lines_.size(); ++i) {
     LineMeaning meaning = Interpret(lines_[i].text, i == 0);
     if (meaning.kind != LineMeaning::kHeading || !SameIgnoringAsciiCase(meaning.name, wanted)) continue;
@@ -135,7 +136,7 @@ bool ProfileDocument::FindSection(const std::string& section, size_t from, size_
 }
 
 bool ProfileDocument::FindKey(size_t begin, size_t end, const std::string& key, size_t* index) const {
-  std::string wanted = TrimBlanks(key);
+  std::string_view wanted = TrimBlanks(key);
   for (size_t i = begin; i < end; ++i) {
     LineMeaning meaning = Interpret(lines_[i].text, false);
     if (meaning.kind == LineMeaning::kEntry && SameIgnoringAsciiCase(meaning.name, wanted)) {
@@ -158,7 +159,7 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(const std::string&
   std::vector<std::string> keys;
   for (size_t i = heading + 1; i < end; ++i) {
     LineMeaning meaning = Interpret(lines_[i].text, false);
-    if (meaning.kind == LineMeaning::kEntry) keys.push_back(meaning.name);
+    if (meaning.kind == LineMeaning::kEntry) keys.emplace_back(meaning.name);
   }
   return keys;
 }
@@ -167,7 +168,7 @@ std::vector<std::string> ProfileDocument::Sections() const {
   std::vector<std::string> names;
   for (size_t i = 0; i < lines_.size(); ++i) {
     LineMeaning meaning = Interpret(lines_[i].text, i == 0);
-    if (meaning.kind == LineMeaning::kHeading) names.push_back(meaning.name);
+    if (meaning.kind == LineMeaning::kHeading) names.emplace_back(meaning.name);
   }
   return names;
 }
@@ -179,8 +180,8 @@ void ProfileDocument::EndLineBefore(size_t index) {
 }
 
 bool ProfileDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
-  std::string section_name = TrimBlanks(section);
-  std::string key_name = TrimBlanks(key);
+  const std::string section_name(TrimBlanks(section));
+  const std::string key_name(TrimBlanks(key));
   if (section_name.empty() || section_name.find(']') != std::string::npos || HasLineBreak(section_name)) {
     return false;
   }
@@ -200,7 +201,7 @@ bool ProfileDocument::Set(const std::string& section, const std::string& key, co
   }
   if (FindKey(heading + 1, end, key_name, &index)) {
     // The key keeps the spelling the file gives it.
-    Line replacement{Interpret(lines_[index].text, false).name + "=" + value, kLineEnd};
+    Line replacement{std::string(Interpret(lines_[index].text, false).name) + "=" + value, kLineEnd};
     if (replacement.text != lines_[index].text || replacement.end != lines_[index].end) {
       lines_[index] = replacement;
       modified_ = true;
@@ -230,8 +231,14 @@ void ProfileDocument::RemoveSection(const std::string& section) {
 }
 
 std::string ProfileDocument::Bytes() const {
+  size_t size = 0;
+  for (const Line& line : lines_) size += line.text.size() + line.end.size();
   std::string bytes;
-  for (const Line& line : lines_) bytes += line.text + line.end;
+  bytes.reserve(size);
+  for (const Line& line : lines_) {
+    bytes += line.text;
+    bytes += line.end;
+  }
   return bytes;
 }
 
@@ -266,6 +273,32 @@ bool WriteProfileText(const std::string& section, const std::string& key, const 
     return !document.modified() || document.Save(file_name);
   }
   return document.Set(section, key, value) && document.Save(file_name);
+}
+
+void HeldProfile::LoadOnce() {
+  if (loaded_) return;
+  readable_ = document_.Load(file_name_);
+  loaded_ = true;
+}
+
+std::string HeldProfile::Read(const std::string& section, const std::string& key,
+                              const std::string& default_value) {
+  LoadOnce();
+  return document_.Get(section, key).value_or(CutValue(default_value));
+}
+
+bool HeldProfile::Write(const std::string& section, const std::string& key, const std::string& value) {
+  LoadOnce();
+  // A file that exists but cannot be read is never written over.
+  if (!readable_) return false;
+  ProfileDocument changed = document_;
+  if (!changed.Set(section, key, value)) return false;
+  if (changed.Bytes() == document_.Bytes() && PathExists(ResolveExistingCase(ProfileFilePath(file_name_)))) {
+    return true;
+  }
+  if (!changed.Save(file_name_)) return false;
+  document_ = std::move(changed);
+  return true;
 }
 
 }  // namespace jf

@@ -66,6 +66,27 @@ class ProfileDocument {
   bool modified_ = false;
 };
 
+// A settings file held for a whole run: read once, on first use; each change that alters the file is written
+// through at once (so an interrupted run keeps what it stored), and a change that alters nothing is not written.
+// For a non-blank section and key, reads and writes give what ReadProfileText and WriteProfileText give, as long
+// as no other program changes the file during the run.
+class HeldProfile {
+ public:
+  explicit HeldProfile(std::string file_name) : file_name_(std::move(file_name)) {}
+  // The value of key in section, default_value when missing.
+  std::string Read(const std::string& section, const std::string& key, const std::string& default_value);
+  // Stores key=value in section; true when the file holds it (written now, or already held).
+  bool Write(const std::string& section, const std::string& key, const std::string& value);
+
+ private:
+  void LoadOnce();
+
+  std::string file_name_;
+  ProfileDocument document_;
+  bool loaded_ = false;
+  bool readable_ = false;
+};
+
 // The file a settings-file name denotes: a name without a folder lies in the configuration folder.
 std::string ProfileFilePath(const std::string& file_name);
 

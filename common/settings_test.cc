@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -206,6 +207,62 @@ TEST(Settings, DocumentMatchesKeyByKeyWrites) {
   EXPECT_TRUE(missing.Load(dir.File("none.def")));  // a missing file is an empty document
   EXPECT_EQ(missing.Bytes(), "");
   EXPECT_FALSE(missing.modified());
+}
+
+// A held file answers like the key-by-key services, reads the file once, writes each change through at once
+// and leaves the file alone when a write changes nothing.
+TEST(Settings, HeldProfileReadsOnceAndWritesChanges) {
+  TempDir dir;
+  const std::string name = dir.File("k.ini");
+  const std::string twin = dir.File("twin.ini");
+  const std::string start = "[Memo]\nDefault=2\r\n[Other]\r\nx=1";
+  WriteFileBytes(name, start);
+  WriteFileBytes(twin, start);
+  HeldProfile held(name);
+  EXPECT_EQ(held.Read("MEMO", "default", kDefault), "2");
+  EXPECT_EQ(held.Read("Memo", "none", kDefault), kDefault);
+
+  struct stat before, after;
+  ASSERT_EQ(::stat(name.c_str(), &before), 0);
+  EXPECT_TRUE(held.Write("memo", "DEFAULT", "2"));  // the line would stay the same: no write
+  ASSERT_EQ(::stat(name.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(ReadFileBytes(name), start);
+
+  // A line rewritten only to get its CR LF is a change, as it is for the key-by-key write.
+  WriteFileBytes(name, "[Memo]\nDefault=2\n");
+  HeldProfile lf_file(name);
+  EXPECT_TRUE(lf_file.Write("Memo", "Default", "2"));
+  EXPECT_EQ(ReadFileBytes(name), "[Memo]\nDefault=2\r\n");
+  WriteFileBytes(name, start);
+
+  for (const auto& [section, key, value] : std::vector<std::array<std::string, 3>>{
+           {"Memo", "Business", "Work"}, {"Other", "x", "3"}, {"New", "y", "4"}, {"Memo", "Default", "2"}}) {
+    EXPECT_TRUE(held.Write(section, key, value));
+    ASSERT_TRUE(WriteProfileText(section, key, value, twin));
+    EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(twin)) << key;  // written through at once
+  }
+  EXPECT_FALSE(held.Write("Memo", "a=b", "1"));
+  EXPECT_EQ(ReadFileBytes(name), ReadFileBytes(twin));
+
+  // Read once: a change made behind the run's back is not seen.
+  WriteFileBytes(name, "[Memo]\r\nBusiness=Elsewhere\r\n");
+  EXPECT_EQ(held.Read("Memo", "Business", kDefault), "Work");
+
+  // A file that cannot be written, or not read, is left as it is.
+  const std::string read_only = dir.File("ro.ini");
+  WriteFileBytes(read_only, "[A]\r\nx=1\r\n");
+  ::chmod(read_only.c_str(), 0444);
+  HeldProfile held_read_only(read_only);
+  EXPECT_FALSE(held_read_only.Write("A", "x", "2"));
+  EXPECT_EQ(held_read_only.Read("A", "x", kDefault), "1");
+  EXPECT_EQ(ReadFileBytes(read_only), "[A]\r\nx=1\r\n");
+
+  // A missing file is created by the first write.
+  HeldProfile fresh(dir.File("new.ini"));
+  EXPECT_EQ(fresh.Read("A", "x", kDefault), kDefault);
+  EXPECT_TRUE(fresh.Write("A", "x", ""));
+  EXPECT_EQ(ReadFileBytes(dir.File("new.ini")), "[A]\r\nx=\r\n");
 }
 
 }  // namespace

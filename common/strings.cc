@@ -302,7 +302,7 @@ bool SameBytes(const void* a, const void* b, size_t n) { return n == 0 || std::m
 
 char FoldAsciiCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (FoldAsciiCase(a[i]) != FoldAsciiCase(b[i])) return false;

@@ -157,6 +157,6 @@ bool SameBytes(const void* a, const void* b, size_t n);
 // ASCII letter-case folding, as file names and settings keys are compared: "A" to "Z" become "a" to "z".
 char FoldAsciiCase(char c);
 // True when a and b are equal apart from the letter case of ASCII letters.
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b);
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace jf

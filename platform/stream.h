@@ -37,6 +37,8 @@ class MemoryStream : public Stream {
   void Truncate() override;
 
   const std::string& bytes() const { return bytes_; }
+  // Room for n bytes in all, so that writing that much takes one allocation.
+  void Reserve(size_t n) { bytes_.reserve(n); }
 
  private:
   std::string bytes_;

@@ -240,6 +240,8 @@ std::string TPalmPilotDB::ReadRecordData(int i, bool* deleted) {
 void TPalmPilotDB::Rewrite(const std::function<void(Stream&)>& write) {
   // The image is built apart at base 0, so a failure while building it leaves the database untouched.
   auto image = std::make_unique<MemoryStream>();
+  // The new image is usually about as large as the old one: room for that, plus a little, avoids regrowing it.
+  if (stream_) image->Reserve(static_cast<size_t>(stream_->Size() - std::min(stream_->Size(), base_)) / 8 * 9);
   uint64_t saved_base = base_;
   base_ = 0;
   try {

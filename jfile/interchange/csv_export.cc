@@ -1,6 +1,8 @@
 #include "jfile/interchange/csv_export.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "common/dates.h"
 #include "base/errors.h"
@@ -25,6 +27,7 @@ constexpr char kSampleMonthText[] = "12";
 constexpr char kSampleYearText[] = "2001";
 constexpr int kDayDigits = 2;
 constexpr int kMonthDigits = 2;
+constexpr size_t kExportDateSize = 11;  // "DD Mon YYYY"
 constexpr int kYearDigits = 4;
 constexpr int kCenturyPivot = 80;
 
@@ -118,7 +121,18 @@ std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selecti
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
   const DateSample sample = ProbeDateSample();
 
+  // Room for the whole file at once (an exported date takes at most "DD Mon YYYY"), so that building it never
+  // holds two copies of a large file while the text grows.
+  size_t size = 0;
+  for (size_t k = 0; k < fields.size(); ++k) size += db.GetFieldName(fields[k]).size() + 3;
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    size += (sizeof kLineEnd - 1);
+    for (size_t k = 0; k < fields.size(); ++k) {
+      size += db.FieldValueView(fields[k], r).size() + (is_date[k] ? kExportDateSize : 0) + 3;
+    }
+  }
   std::string out;
+  out.reserve(size + (sizeof kLineEnd - 1));
   auto append_quoted = [&out](const std::string& text, bool last) {
     out += '"';
     out += text;
@@ -129,9 +143,18 @@ std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selecti
   out += kLineEnd;
   for (int r = 1; r <= db.RecordCount(); ++r) {
     for (size_t k = 0; k < fields.size(); ++k) {
-      std::string value = SubstituteLineFeeds(db.GetFieldValue(fields[k], r));
-      if (is_date[k]) value = ExportDate(value, sample);
-      append_quoted(value, k + 1 == fields.size());
+      const std::string_view stored = db.FieldValueView(fields[k], r);
+      if (is_date[k]) {
+        append_quoted(ExportDate(SubstituteLineFeeds(std::string(stored)), sample), k + 1 == fields.size());
+        continue;
+      }
+      // Most values are copied once, straight from the record, with their line feeds substituted in place.
+      out += '"';
+      const size_t start = out.size();
+      out += stored;
+      std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n', kLineFeedSubstitute);
+      out += '"';
+      if (k + 1 != fields.size()) out += ',';
     }
     out += kLineEnd;
   }

@@ -69,7 +69,17 @@ std::string ExportTextName(const std::string& name) { return DefaultExtension(na
 
 std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
   const std::vector<int32_t> columns = SelectedFields(selection);
+  // Room for the rows at once (a cell adds its tags and line end, a row its own; the header is the slack), so
+  // that building a large table never holds two copies of it while the text grows.
+  constexpr size_t kCellMarkup = 16;
+  constexpr size_t kRowMarkup = 16;
+  size_t size = 0;
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    size += kRowMarkup;
+    for (int32_t f : columns) size += db.FieldValueView(f, r).size() + kCellMarkup;
+  }
   std::string out;
+  out.reserve(size + 1024);
   AppendLine(out, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>");
   AppendLine(out, "<TR>");
   AppendLine(out, "  <TD COLSPAN=" + IntegerText(static_cast<int32_t>(columns.size())) +

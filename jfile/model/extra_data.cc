@@ -92,13 +92,13 @@ std::string TJFILE::GetPopupValue(int j, int i) const { return Cut(GetFullPopupV
 
 std::string TJFILE::GetFullPopupValue(int j, int i) const {
   if (i < 1 || i > kMaxFields || !popups_[i - 1]) return std::string();
-  return popups_[i - 1]->Get(j);
+  return std::string(popups_[i - 1]->Get(j));
 }
 
 void TJFILE::SetPopupValue(const std::string& value, int j, int i) {
   if (i < 1 || i > kMaxFields) return;
   // Compared in full, so a long value is neither renamed by its first 255 characters nor stored again.
-  std::string old = popups_[i - 1] ? popups_[i - 1]->Get(j) : std::string();
+  const std::string old = popups_[i - 1] ? std::string(popups_[i - 1]->Get(j)) : std::string();
   if (loaded_ && !old.empty()) {
     for (int r = 1; r <= RecordCount(); ++r) {
       if (GetFieldValue(i, r) == old) SetFieldValue(value, i, r);
@@ -233,7 +233,7 @@ void TJFILE::WriteExtraData(Stream& stream) {
     if (count == 0) continue;
     block_->SetFieldType(field_type::kList, i);
     WriteText(kPopup + std::string(1, FieldLetter(i)), stream);
-    for (int j = 1; j <= count; ++j) WriteText(popups_[static_cast<size_t>(i - 1)]->Get(j), stream);
+    for (int j = 1; j <= count; ++j) WriteText(std::string(popups_[static_cast<size_t>(i - 1)]->Get(j)), stream);
     any = true;
   }
   if (HasPresets()) {

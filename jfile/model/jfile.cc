@@ -1,6 +1,8 @@
 #include "jfile/model/jfile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 
 #include "common/coding.h"
 #include "base/errors.h"
@@ -40,22 +42,53 @@ constexpr char kStoredFalse[] = "0";
 const std::string kNoText;
 
 // A value as the records store it: up to its first NUL character (a NUL inside would end the text early).
-size_t StoredLength(const std::string& value) { return std::min(value.find('\0'), value.size()); }
+size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), value.size()); }
 
 }  // namespace
 
-const std::string& TDATA::Get(int i) const {
-  if (i < 1 || static_cast<size_t>(i) > values_.size()) return kNoText;
-  return values_[static_cast<size_t>(i - 1)];
+std::string_view TDATA::Get(int i) const {
+  if (i < 1 || static_cast<size_t>(i) > slots_.size()) return std::string_view();
+  const Slot& slot = slots_[static_cast<size_t>(i - 1)];
+  return std::string_view(bytes_).substr(slot.offset, slot.length);
 }
 
-void TDATA::Set(int i, std::string value) {
+void TDATA::Set(int i, std::string_view value) {
   if (i < 1 || i > capacity_) return;
-  if (static_cast<size_t>(i) > values_.size()) {
+  if (static_cast<size_t>(i) > slots_.size()) {
     if (value.empty()) return;
-    values_.resize(static_cast<size_t>(i));
+    slots_.resize(static_cast<size_t>(i));
   }
-  values_[static_cast<size_t>(i - 1)] = std::move(value);
+  Slot& slot = slots_[static_cast<size_t>(i - 1)];
+  if (value.size() <= slot.length) {
+    // Fits where the old text stood (memmove: the value may be a view into this very buffer).
+    if (!value.empty()) std::memmove(bytes_.data() + slot.offset, value.data(), value.size());
+    unused_ += slot.length - value.size();
+    slot.length = static_cast<uint32_t>(value.size());
+    return;
+  }
+  // A view into this buffer is copied first: appending may move the buffer.
+  const std::less_equal<const char*> at_or_before;
+  const bool inside = !bytes_.empty() && at_or_before(bytes_.data(), value.data()) &&
+                      at_or_before(value.data(), bytes_.data() + bytes_.size());
+  const std::string copy = inside ? std::string(value) : std::string();
+  if (inside) value = copy;
+  unused_ += slot.length;
+  slot.offset = static_cast<uint32_t>(bytes_.size());
+  slot.length = static_cast<uint32_t>(value.size());
+  bytes_.append(value);
+  if (unused_ > bytes_.size() - unused_) Compact();
+}
+
+void TDATA::Compact() {
+  std::string packed;
+  packed.reserve(bytes_.size() - unused_);
+  for (Slot& slot : slots_) {
+    const uint32_t offset = static_cast<uint32_t>(packed.size());
+    packed.append(bytes_, slot.offset, slot.length);
+    slot.offset = offset;
+  }
+  bytes_ = std::move(packed);
+  unused_ = 0;
 }
 
 TJFILE::TJFILE(LibraryGeneration generation) : generation_(generation) { TJFILE::InitHeader(); }
@@ -169,7 +202,9 @@ void TJFILE::ReadRecords() {
     }
     auto holder = std::make_unique<TDATA>();
     // A record is read only within its own bytes, up to the nearest record after it.
-    ReadRecord(*holder, ReadRecordData(static_cast<int>(k + 1)), number);
+    const std::string data = ReadRecordData(static_cast<int>(k + 1));
+    holder->Reserve(data.size());
+    ReadRecord(*holder, data, number);
     records_.push_back(std::move(holder));
     kept.push_back(rec_hdr_[k]);
   }
@@ -199,9 +234,8 @@ void TJFILE::ReadRecord(TDATA& holder, const std::string& data, const std::strin
     if (length > data.size() - position) {
       throw EInOutError("Damaged database: the values of record " + number + " run past the end of the record");
     }
-    std::string value = data.substr(position, length);
-    value.resize(std::min(StoredLength(value), limit));
-    holder.Set(i, std::move(value));
+    std::string_view value = std::string_view(data).substr(position, length);
+    holder.Set(i, value.substr(0, std::min(StoredLength(value), limit)));
     position += length;
   }
 }
@@ -374,9 +408,11 @@ void TJFILE::SetReadOnly(bool read_only) {
   Changed();
 }
 
-std::string TJFILE::GetFieldValue(int i, int r) const {
-  if (r < 1 || r > RecordCount() || static_cast<size_t>(r) > records_.size()) return std::string();
-  if (i < 1 || i > GetFieldCount() || !records_[static_cast<size_t>(r - 1)]) return std::string();
+std::string TJFILE::GetFieldValue(int i, int r) const { return std::string(FieldValueView(i, r)); }
+
+std::string_view TJFILE::FieldValueView(int i, int r) const {
+  if (r < 1 || r > RecordCount() || static_cast<size_t>(r) > records_.size()) return std::string_view();
+  if (i < 1 || i > GetFieldCount() || !records_[static_cast<size_t>(r - 1)]) return std::string_view();
   return records_[static_cast<size_t>(r - 1)]->Get(i);
 }
 
@@ -402,18 +438,23 @@ void TJFILE::SetFieldValue(const std::string& value, int i, int r) {
 void TJFILE::WriteRecords(Stream& stream) {
   const size_t limit = WriteLimit();
   const int count = GetFieldCount();
+  // One pair of buffers for all records, so a record costs no allocation.
+  std::string record_table;
+  std::string record_texts;
   for (int r = 1; r <= RecordCount(); ++r) {
     RecordEntry& entry = rec_hdr_[static_cast<size_t>(r - 1)];
     entry.offset = static_cast<uint32_t>(stream.Position() - base_);
     entry.attributes = kRecordDirty;
     entry.unique_id = {0, 0, 0};
-    std::string table;
-    std::string texts;
+    std::string& table = record_table;
+    std::string& texts = record_texts;
+    table.clear();
+    texts.clear();
     for (int i = 1; i <= count; ++i) {
-      std::string value = GetFieldValue(i, r);
+      const std::string_view value = FieldValueView(i, r);
       size_t length = std::min(StoredLength(value), limit);
       AppendBig16(&table, static_cast<uint16_t>(length + 1));
-      texts.append(value, 0, length);
+      texts.append(value.substr(0, length));
       texts.push_back('\0');
     }
     if (mode_ != DataBaseMode::STD) stream.Write(table.data(), table.size());

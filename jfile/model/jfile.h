@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jfile/container/pdb_file.h"
@@ -23,17 +24,29 @@ constexpr int kMaxFindStringLength = 15;
 constexpr int kPresetCount = 5;
 
 // A holder of texts indexed from 1: a record's field values or a field's popup list. Reading outside 1..capacity
-// gives an empty text; writing outside it is ignored.
+// gives an empty text; writing outside it is ignored. The texts share one buffer, so a record costs one
+// allocation rather than one per value; a view from Get is valid until the next Set or Reserve.
 class TDATA {
  public:
   explicit TDATA(int capacity = kMaxFields) : capacity_(capacity < 0 ? 0 : capacity) {}
-  const std::string& Get(int i) const;
-  void Set(int i, std::string value);
+  std::string_view Get(int i) const;
+  void Set(int i, std::string_view value);
   int Capacity() const { return capacity_; }
+  // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
 
  private:
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+  };
+  // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
+  void Compact();
+
   int capacity_;
-  std::vector<std::string> values_;  // grows up to the highest index set, so an empty holder takes no room
+  std::vector<Slot> slots_;  // grows up to the highest index set, so an empty holder takes no room
+  std::string bytes_;        // the texts, in any order; a text replaced by a longer one leaves its bytes unused
+  size_t unused_ = 0;
 };
 
 // A named sort preset: three field numbers (signed 16-bit).
@@ -117,6 +130,8 @@ class TJFILE : public TPalmPilotDB {
 
   // The stored text; empty outside 1..field count and 1..record count.
   std::string GetFieldValue(int i, int r) const;
+  // The same text without a copy; valid until the record is next changed.
+  std::string_view FieldValueView(int i, int r) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
   // The text SetFieldValue stores in field i for value: TrueText/FalseText of a BOOLEAN field become "1"/"0".

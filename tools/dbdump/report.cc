@@ -162,7 +162,7 @@ void PrintJFileReport(const TJFILE& db) {
     const std::string name = db.GetFieldName(i);
     size_t w = name.size();
     if (db.GetFieldType(i) == field_type::kBoolean) w = std::max<size_t>(w, kBooleanColumnWidth);
-    for (int r = 1; r <= records; ++r) w = std::max(w, db.GetFieldValue(i, r).size());
+    for (int r = 1; r <= records; ++r) w = std::max(w, db.FieldValueView(i, r).size());
     width[static_cast<size_t>(i)] = w;
     longest_name = std::max(longest_name, name.size());
     if (db.GetFieldType(i) == field_type::kList) longest_list_name = std::max(longest_list_name, name.size());

@@ -120,9 +120,15 @@ class NameConsole {
 
 // The remembered value of key in the database's section; empty when none. A blank section or key would make the
 // settings file answer with a section or key name instead, so such a key is never read nor written.
+// The settings file is read once per run; each answer that changes it is written at once.
+HeldProfile& Settings() {
+  static HeldProfile settings(kSettingsFile);
+  return settings;
+}
+
 std::string Recall(const std::string& section, const std::string& key) {
   if (Trimmed(section).empty() || Trimmed(key).empty()) return std::string();
-  return ReadProfileText(section, key, "", kSettingsFile);
+  return Settings().Read(section, key, "");
 }
 
 // Set when an answer could not be written to the settings file; the run then ends with an error after its
@@ -131,14 +137,9 @@ bool g_settings_unsaved = false;
 
 void Remember(const std::string& section, const std::string& key, const std::string& value) {
   if (Trimmed(section).empty() || Trimmed(key).empty()) return;
-  ProfileDocument settings;
-  if (!settings.Load(kSettingsFile)) {
-    g_settings_unsaved = true;
-    return;
-  }
   // A key the file cannot hold (a value with "=" or a line break) is simply not remembered.
-  if (!settings.Set(section, key, value)) return;
-  if (!settings.Save(kSettingsFile)) g_settings_unsaved = true;
+  if (ProfileDocument probe; !probe.Set(section, key, value)) return;
+  if (!Settings().Write(section, key, value)) g_settings_unsaved = true;
 }
 
 // Asks which popup field to split by (only with two or more); none after Esc.

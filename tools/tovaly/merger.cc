@@ -247,7 +247,7 @@ bool Merger::MergeRecords() {
       bool filled = false;
       for (int w = 1; w <= fields; ++w) {
         std::string value = update_.GetFieldValue(w, f);
-        if (value.empty() || !master_.GetFieldValue(w, e).empty()) continue;
+        if (value.empty() || !master_.FieldValueView(w, e).empty()) continue;
         if (added_fields_.count(update_.GetFieldName(w)) == 0) {
           std::string text = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record " +
                              RecordText(key, master_.GetFieldValue(1, e)) + "to ";
