@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "platform/stream.h"
 
 namespace jf {
 
@@ -38,6 +41,28 @@ std::string ReadFileHead(const std::string& name, size_t n);
 // end the run (a handler installed before, such as the terminal's restore, still runs); only SIGKILL can leave
 // one behind, never a damaged target.
 void WriteFileAtomically(const std::string& name, const std::string& bytes);
+
+// A file replaced whole, written in pieces: the bytes go through a buffer into a temporary file in the target's
+// folder, and Commit flushes it to disk and renames it over the target, with WriteFileAtomically's checks, errors
+// and signal handling. Until Commit succeeds the target is untouched; a failed write, a failed Commit or an
+// object destroyed without Commit removes the temporary file. One replacement at a time per process.
+class FileReplacement : public ByteSink {
+ public:
+  // Raises EFCreateError "Cannot create file %s" as WriteFileAtomically does.
+  explicit FileReplacement(const std::string& name);
+  ~FileReplacement() override;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Raises EInOutError "Cannot write file %s: <reason>"; the replacement is then abandoned.
+  void Write(const void* buffer, size_t n) override;
+  // Raises EInOutError as Write; the target is then untouched.
+  void Commit();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The file that a write to name replaces: name itself, or for a symbolic link the full path of the file it
 // leads to. Empty for a link that leads nowhere.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "base/errors.h"
@@ -102,6 +103,8 @@ class TemporaryFileGuard {
 
   // mkstemp on the pattern, which must outlive the guard; the descriptor, or -1.
   int Create(char* pattern) {
+    // The signal handler knows one temporary file: a second replacement at the same time is a program error.
+    if (g_temporary_file != nullptr) throw std::logic_error("two file replacements at once");
     EndingSignalsBlocked blocked;
     int fd = ::mkstemp(pattern);
     if (fd < 0) return -1;
@@ -147,15 +150,6 @@ class TemporaryFileGuard {
 
   const char* name_ = nullptr;
 };
-
-// Writes bytes to fd through the fault hook: an injected fault comes after half the bytes, as on a disk that
-// fills up part way.
-bool WriteWithFaults(int fd, const std::string& bytes) {
-  size_t half = bytes.size() / 2;
-  if (!posix::WriteAll(fd, bytes.data(), half)) return false;
-  if (InjectedFileFault()) return false;
-  return posix::WriteAll(fd, bytes.data() + half, bytes.size() - half);
-}
 
 // Flushes the folder, so that the rename itself survives a power cut. A failure here changes nothing: the file
 // is already replaced.
@@ -251,51 +245,107 @@ std::string WriteTargetOf(const std::string& name) {
   return target;
 }
 
-void WriteFileAtomically(const std::string& name, const std::string& bytes) {
-  std::string target = WriteTargetOf(ResolveExistingCase(name));
-  if (target.empty() || target.back() == '/') throw EFCreateError("Cannot create file " + name);
+// Bytes gather in a buffer of this size before they go to the temporary file in one write.
+constexpr size_t kReplacementBlock = size_t{1} << 20;
+
+struct FileReplacement::State {
+  std::string name;      // as the caller gave it, for messages
+  std::string target;    // the file replaced
+  std::vector<char> temp;  // the temporary file's name, kept for the guard
+  TemporaryFileGuard guard;
+  int fd = -1;
+  std::string buffer;
+  bool failed = false;
+
+  // Closes and removes the temporary file, then raises the write error for the errno value.
+  [[noreturn]] void Fail(int error) {
+    failed = true;
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    guard.Remove();
+    throw EInOutError("Cannot write file " + name + ": " + std::strerror(error ? error : EIO));
+  }
+
+  void WriteOut(const char* data, size_t n) {
+    // An injected fault comes after half the bytes, as on a disk that fills up part way.
+    const size_t half = n / 2;
+    if (!posix::WriteAll(fd, data, half) || InjectedFileFault() || !posix::WriteAll(fd, data + half, n - half)) {
+      Fail(errno);
+    }
+  }
+};
+
+FileReplacement::FileReplacement(const std::string& name) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.name = name;
+  s.target = WriteTargetOf(ResolveExistingCase(name));
+  if (s.target.empty() || s.target.back() == '/') throw EFCreateError("Cannot create file " + name);
   struct stat st;
   mode_t permissions = 0666;
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  bool exists = ::stat(s.target.c_str(), &st) == 0;
   if (exists) {
     // Only a regular file that is not marked read-only is replaced: never a directory, a pipe or a device.
-    if (!S_ISREG(st.st_mode) || MarkedReadOnly(target, st)) throw EFCreateError("Cannot create file " + name);
+    if (!S_ISREG(st.st_mode) || MarkedReadOnly(s.target, st)) throw EFCreateError("Cannot create file " + name);
     permissions = st.st_mode & 07777;
   }
-  std::string pattern = FolderOf(target) + "/." + LeafOf(target) + ".XXXXXX";
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  TemporaryFileGuard guard;
-  int fd = InjectedFileFault() ? -1 : guard.Create(temp.data());
-  if (fd < 0) throw EFCreateError("Cannot create file " + name);
+  std::string pattern = FolderOf(s.target) + "/." + LeafOf(s.target) + ".XXXXXX";
+  s.temp.assign(pattern.begin(), pattern.end());
+  s.temp.push_back('\0');
+  s.fd = InjectedFileFault() ? -1 : s.guard.Create(s.temp.data());
+  if (s.fd < 0) throw EFCreateError("Cannot create file " + name);
   if (exists) {
     // The replaced file keeps its owner where the rights allow it (an administrator writing a user's file);
     // elsewhere the call fails harmlessly and the writer owns the new file, as the rename makes it anyway.
-    [[maybe_unused]] int owner_kept = ::fchown(fd, st.st_uid, st.st_gid);
-    ::fchmod(fd, permissions);
+    [[maybe_unused]] int owner_kept = ::fchown(s.fd, st.st_uid, st.st_gid);
+    ::fchmod(s.fd, permissions);
   } else {
     mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, permissions & ~mask);
+    ::fchmod(s.fd, permissions & ~mask);
   }
-  bool ok = WriteWithFaults(fd, bytes) && !InjectedFileFault() && ::fsync(fd) == 0;
-  int saved_errno = ok ? 0 : errno;
-  bool close_failed = ::close(fd) != 0;
-  if (!close_failed && InjectedFileFault()) close_failed = true;
-  if (close_failed && ok) {
-    ok = false;
-    saved_errno = errno;
+}
+
+FileReplacement::~FileReplacement() {
+  if (state_->fd >= 0) ::close(state_->fd);
+  // The guard removes the temporary file unless the rename took it.
+}
+
+void FileReplacement::Write(const void* buffer, size_t n) {
+  State& s = *state_;
+  if (s.failed || s.fd < 0) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
+  const char* data = static_cast<const char*>(buffer);
+  if (s.buffer.size() + n <= kReplacementBlock) {
+    if (s.buffer.capacity() == 0) s.buffer.reserve(kReplacementBlock);
+    s.buffer.append(data, n);
+    return;
   }
-  if (!ok) {
-    guard.Remove();
-    throw EInOutError("Cannot write file " + name + ": " + std::strerror(saved_errno ? saved_errno : EIO));
+  if (!s.buffer.empty()) s.WriteOut(s.buffer.data(), s.buffer.size());
+  s.buffer.clear();
+  if (n >= kReplacementBlock) {
+    s.WriteOut(data, n);
+  } else {
+    s.buffer.append(data, n);
   }
-  if (InjectedFileFault() || !guard.RenameTo(target)) {
-    saved_errno = errno;
-    guard.Remove();
-    throw EInOutError("Cannot write file " + name + ": " + std::strerror(saved_errno));
-  }
-  SyncFolder(FolderOf(target));
+}
+
+void FileReplacement::Commit() {
+  State& s = *state_;
+  if (s.failed || s.fd < 0) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
+  s.WriteOut(s.buffer.data(), s.buffer.size());
+  s.buffer.clear();
+  s.buffer.shrink_to_fit();
+  if (InjectedFileFault() || ::fsync(s.fd) != 0) s.Fail(errno);
+  const int fd = s.fd;
+  s.fd = -1;
+  if (::close(fd) != 0 || InjectedFileFault()) s.Fail(errno);
+  if (InjectedFileFault() || !s.guard.RenameTo(s.target)) s.Fail(errno);
+  SyncFolder(FolderOf(s.target));
+}
+
+void WriteFileAtomically(const std::string& name, const std::string& bytes) {
+  FileReplacement file(name);
+  file.Write(bytes.data(), bytes.size());
+  file.Commit();
 }
 
 bool CanCreateFile(const std::string& name) {

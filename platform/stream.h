@@ -5,12 +5,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace jf {
 
-class Stream {
+// Takes bytes in order: a file being written, a stream, a text in memory.
+class ByteSink {
  public:
-  virtual ~Stream() = default;
+  virtual ~ByteSink() = default;
+  // Raises EInOutError when the bytes cannot be taken.
+  virtual void Write(const void* buffer, size_t n) = 0;
+  void Put(std::string_view text) {
+    if (!text.empty()) Write(text.data(), text.size());
+  }
+};
+
+class Stream : public ByteSink {
+ public:
   virtual uint64_t Position() const = 0;
   virtual uint64_t Size() const = 0;
   // Moves the position; a position past the end is allowed (a later write fills the gap with zero bytes).
@@ -18,7 +29,7 @@ class Stream {
   // Reads at most n bytes at the position; returns the number read (short at the end of the stream).
   virtual size_t Read(void* buffer, size_t n) = 0;
   // Writes n bytes at the position; raises EInOutError when not all of them could be written.
-  virtual void Write(const void* buffer, size_t n) = 0;
+  void Write(const void* buffer, size_t n) override = 0;
   // Cuts the stream at the current position.
   virtual void Truncate() = 0;
 };
