@@ -1,10 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -151,6 +153,16 @@ class TemporaryFileGuard {
   const char* name_ = nullptr;
 };
 
+// Asks for large pages for a big buffer not yet touched, so that filling it takes a few page faults instead of
+// one per 4 KB. Only the whole large pages inside the buffer are advised; a refusal changes nothing.
+void AdviseLargePages(void* data, size_t size) {
+  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+  if (size < 2 * kLargePage) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 // Flushes the folder, so that the rename itself survives a power cut. A failure here changes nothing: the file
 // is already replaced.
 void SyncFolder(const std::string& folder) {
@@ -200,11 +212,17 @@ std::string ReadWholeFile(const std::string& name, FileOpenMode mode) {
   struct stat st;
   int fd = OpenRegularFile(ResolveExistingCase(name), mode == FileOpenMode::kReadWrite, &st);
   if (fd < 0) throw EFOpenError("Cannot open file " + name);
+  // Read straight into the result, sized from the file's size and grown should the file grow meanwhile.
+  constexpr size_t kGrowth = 65536;
   std::string bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
+  size_t done = 0;
+  size_t size = static_cast<size_t>(st.st_size) + 1;  // one byte more shows the end without another read
+  bytes.reserve(size);
+  AdviseLargePages(bytes.data(), bytes.capacity());
+  bytes.resize(size);
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (done == bytes.size()) bytes.resize(bytes.size() + kGrowth);
+    ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       int saved_errno = errno;
@@ -212,9 +230,10 @@ std::string ReadWholeFile(const std::string& name, FileOpenMode mode) {
       throw EInOutError("Cannot read file " + name + ": " + std::strerror(saved_errno));
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
   }
   ::close(fd);
+  bytes.resize(done);
   return bytes;
 }
 

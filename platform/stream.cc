@@ -4,25 +4,33 @@
 
 namespace jf {
 
+std::string& MemoryStream::Own() {
+  if (bytes_.use_count() > 1) bytes_ = std::make_shared<std::string>(*bytes_);
+  return *bytes_;
+}
+
 size_t MemoryStream::Read(void* buffer, size_t n) {
-  if (position_ >= bytes_.size()) return 0;
-  size_t available = static_cast<size_t>(bytes_.size() - position_);
+  const std::string& bytes = *bytes_;
+  if (position_ >= bytes.size()) return 0;
+  size_t available = static_cast<size_t>(bytes.size() - position_);
   if (n > available) n = available;
-  std::memcpy(buffer, bytes_.data() + position_, n);
+  std::memcpy(buffer, bytes.data() + position_, n);
   position_ += n;
   return n;
 }
 
 void MemoryStream::Write(const void* buffer, size_t n) {
-  if (position_ > bytes_.size()) bytes_.resize(static_cast<size_t>(position_), '\0');
+  if (n == 0 && position_ <= bytes_->size()) return;
+  std::string& bytes = Own();
+  if (position_ > bytes.size()) bytes.resize(static_cast<size_t>(position_), '\0');
   size_t end = static_cast<size_t>(position_) + n;
-  if (end > bytes_.size()) bytes_.resize(end, '\0');
-  std::memcpy(bytes_.data() + position_, buffer, n);
+  if (end > bytes.size()) bytes.resize(end, '\0');
+  if (n > 0) std::memcpy(bytes.data() + position_, buffer, n);
   position_ = end;
 }
 
 void MemoryStream::Truncate() {
-  if (position_ < bytes_.size()) bytes_.resize(static_cast<size_t>(position_));
+  if (position_ < bytes_->size()) Own().resize(static_cast<size_t>(position_));
 }
 
 }  // namespace jf

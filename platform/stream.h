@@ -32,27 +32,34 @@ class Stream : public ByteSink {
   void Write(const void* buffer, size_t n) override = 0;
   // Cuts the stream at the current position.
   virtual void Truncate() = 0;
+  // The whole contents as bytes that never change while they are shared (a later write goes to a copy), so that
+  // a reader may keep views into them; null for a stream that cannot offer that.
+  virtual std::shared_ptr<const std::string> ShareBytes() { return nullptr; }
 };
 
 // A stream held in memory; also the image a database is built in before it is written to disk.
 class MemoryStream : public Stream {
  public:
-  MemoryStream() = default;
-  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  MemoryStream() : bytes_(std::make_shared<std::string>()) {}
+  explicit MemoryStream(std::string bytes) : bytes_(std::make_shared<std::string>(std::move(bytes))) {}
 
   uint64_t Position() const override { return position_; }
-  uint64_t Size() const override { return bytes_.size(); }
+  uint64_t Size() const override { return bytes_->size(); }
   void Seek(uint64_t position) override { position_ = position; }
   size_t Read(void* buffer, size_t n) override;
   void Write(const void* buffer, size_t n) override;
   void Truncate() override;
+  std::shared_ptr<const std::string> ShareBytes() override { return bytes_; }
 
-  const std::string& bytes() const { return bytes_; }
+  const std::string& bytes() const { return *bytes_; }
   // Room for n bytes in all, so that writing that much takes one allocation.
-  void Reserve(size_t n) { bytes_.reserve(n); }
+  void Reserve(size_t n) { Own().reserve(n); }
 
  private:
-  std::string bytes_;
+  // The bytes, copied first when they are shared.
+  std::string& Own();
+
+  std::shared_ptr<std::string> bytes_;
   uint64_t position_ = 0;
 };
 

@@ -17,6 +17,28 @@ namespace {
 constexpr uint16_t kNewVersion = 1;
 constexpr uint32_t kNewModificationNumber = 2287;
 
+// A file's bytes, read whole on first use: the stream of a database just saved, whose own bytes are seldom
+// asked for again.
+class FileOnDemandStream : public Stream {
+ public:
+  explicit FileOnDemandStream(std::string name) : name_(std::move(name)) {}
+  uint64_t Position() const override { return Bytes().Position(); }
+  uint64_t Size() const override { return Bytes().Size(); }
+  void Seek(uint64_t position) override { Bytes().Seek(position); }
+  size_t Read(void* buffer, size_t n) override { return Bytes().Read(buffer, n); }
+  void Write(const void* buffer, size_t n) override { Bytes().Write(buffer, n); }
+  void Truncate() override { Bytes().Truncate(); }
+  std::shared_ptr<const std::string> ShareBytes() override { return Bytes().ShareBytes(); }
+
+ private:
+  MemoryStream& Bytes() const {
+    if (!bytes_) bytes_ = std::make_unique<MemoryStream>(ReadWholeFile(name_, FileOpenMode::kReadOnly));
+    return *bytes_;
+  }
+  std::string name_;
+  mutable std::unique_ptr<MemoryStream> bytes_;
+};
+
 FourBytes GetId(const uint8_t* p) {
   FourBytes id;
   std::memcpy(id.data(), p, 4);
@@ -178,17 +200,25 @@ void TPalmPilotDB::SetRecordCount(uint16_t n) {
 }
 
 void TPalmPilotDB::WriteHeader(Stream& stream) const {
-  uint8_t bytes[kHeaderSize];
-  EncodeHeader(header_, bytes);
   stream.Seek(base_);
-  stream.Write(bytes, kHeaderSize);
+  PutHeader(stream);
 }
 
 void TPalmPilotDB::WriteRecordList(Stream& stream) const {
+  stream.Seek(base_ + kHeaderSize);
+  PutRecordList(stream);
+}
+
+void TPalmPilotDB::PutHeader(ByteSink& sink) const {
+  uint8_t bytes[kHeaderSize];
+  EncodeHeader(header_, bytes);
+  sink.Write(bytes, kHeaderSize);
+}
+
+void TPalmPilotDB::PutRecordList(ByteSink& sink) const {
   std::vector<uint8_t> list(rec_hdr_.size() * kRecordEntrySize);
   for (size_t i = 0; i < rec_hdr_.size(); ++i) EncodeRecordEntry(rec_hdr_[i], &list[i * kRecordEntrySize]);
-  stream.Seek(base_ + kHeaderSize);
-  if (!list.empty()) stream.Write(list.data(), list.size());
+  if (!list.empty()) sink.Write(list.data(), list.size());
 }
 
 uint32_t TPalmPilotDB::RecordOffset(int i) const { return rec_hdr_[static_cast<size_t>(i - 1)].offset; }
@@ -237,30 +267,33 @@ std::string TPalmPilotDB::ReadRecordData(int i, bool* deleted) {
   return data;
 }
 
-void TPalmPilotDB::Rewrite(const std::function<void(Stream&)>& write) {
-  // The image is built apart at base 0, so a failure while building it leaves the database untouched.
-  auto image = std::make_unique<MemoryStream>();
-  // The new image is usually about as large as the old one: room for that, plus a little, avoids regrowing it.
-  if (stream_) image->Reserve(static_cast<size_t>(stream_->Size() - std::min(stream_->Size(), base_)) / 8 * 9);
-  uint64_t saved_base = base_;
+void TPalmPilotDB::Rewrite(const std::function<void(ByteSink&)>& write) {
+  const uint64_t saved_base = base_;
   base_ = 0;
   try {
-    write(*image);
+    if (!file_name_.empty()) {
+      FileReplacement file(file_name_);
+      write(file);
+      file.Commit();
+      // The object now describes the new file, which is read back only if its raw bytes are asked for.
+      stream_ = std::make_unique<FileOnDemandStream>(file_name_);
+      RecordListChanged();
+      return;
+    }
+    // A caller's stream: the image is built apart, so a failure while building it leaves the stream untouched.
+    MemoryStream image;
+    if (stream_) image.Reserve(static_cast<size_t>(stream_->Size() - std::min(stream_->Size(), saved_base)) / 8 * 9);
+    write(image);
+    base_ = saved_base;
+    RecordListChanged();
+    stream_->Seek(base_);
+    stream_->Write(image.bytes().data(), image.bytes().size());
+    stream_->Truncate();
   } catch (...) {
     base_ = saved_base;
     RecordListChanged();
     throw;
   }
-  RecordListChanged();
-  if (!file_name_.empty()) {
-    WriteFileAtomically(file_name_, image->bytes());
-    stream_ = std::move(image);
-    return;
-  }
-  base_ = saved_base;
-  stream_->Seek(base_);
-  stream_->Write(image->bytes().data(), image->bytes().size());
-  stream_->Truncate();
 }
 
 }  // namespace jf

@@ -121,6 +121,9 @@ class TPalmPilotDB {
   void WriteHeader(Stream& stream) const;
   // Writes the record list right after the header.
   void WriteRecordList(Stream& stream) const;
+  // The same bytes, given to sink in order.
+  void PutHeader(ByteSink& sink) const;
+  void PutRecordList(ByteSink& sink) const;
 
   // Data offset of record i (1-based), relative to Base; i within 1..RecordList().size().
   uint32_t RecordOffset(int i) const;
@@ -149,9 +152,10 @@ class TPalmPilotDB {
   bool RecordListTruncated() const { return record_list_truncated_; }
 
  protected:
-  // Builds a new image of the database with write (given a stream positioned at Base) and makes it the object's
-  // contents: a file is replaced whole or not at all; a caller's stream is rewritten and cut at the new end.
-  void Rewrite(const std::function<void(Stream&)>& write);
+  // Writes a new image of the database with write, which gives its bytes to the sink in order from the first,
+  // and makes it the object's contents: a file is replaced whole or not at all (the bytes go straight to the
+  // replacement file); a caller's stream is rewritten at Base and cut at the new end.
+  void Rewrite(const std::function<void(ByteSink&)>& write);
   // Subclasses that change rec_hdr_ directly call this so record sizes are measured afresh.
   void RecordListChanged() { extents_valid_ = false; }
 

@@ -49,19 +49,41 @@ size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), 
 std::string_view TDATA::Get(int i) const {
   if (i < 1 || static_cast<size_t>(i) > slots_.size()) return std::string_view();
   const Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  return std::string_view(bytes_).substr(slot.offset, slot.length);
+  if ((slot.offset & kOwnBit) == 0) return std::string_view(base_ + slot.offset, slot.length);
+  return std::string_view(bytes_).substr(slot.offset & ~kOwnBit, slot.length);
+}
+
+bool TDATA::Reach(int i, bool empty) {
+  if (i < 1 || i > capacity_) return false;
+  if (static_cast<size_t>(i) > slots_.size()) {
+    if (empty) return false;
+    slots_.resize(static_cast<size_t>(i));
+  }
+  return true;
+}
+
+void TDATA::SetView(int i, std::string_view value) {
+  const uint64_t offset = value.empty() ? 0 : static_cast<uint64_t>(value.data() - base_);
+  // A view that cannot be described (no base, or too far from it) becomes a copy.
+  if (base_ == nullptr || offset >= kOwnBit) {
+    Set(i, value);
+    return;
+  }
+  if (!Reach(i, value.empty())) return;
+  Slot& slot = slots_[static_cast<size_t>(i - 1)];
+  if ((slot.offset & kOwnBit) != 0) unused_ += slot.length;
+  slot.offset = static_cast<uint32_t>(offset);
+  slot.length = static_cast<uint32_t>(value.size());
 }
 
 void TDATA::Set(int i, std::string_view value) {
-  if (i < 1 || i > capacity_) return;
-  if (static_cast<size_t>(i) > slots_.size()) {
-    if (value.empty()) return;
-    slots_.resize(static_cast<size_t>(i));
-  }
+  if (!Reach(i, value.empty())) return;
+  if (!nul_inside_ && value.find('\0') != std::string_view::npos) nul_inside_ = true;
   Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  if (value.size() <= slot.length) {
+  const bool own = (slot.offset & kOwnBit) != 0;
+  if (own && value.size() <= slot.length) {
     // Fits where the old text stood (memmove: the value may be a view into this very buffer).
-    if (!value.empty()) std::memmove(bytes_.data() + slot.offset, value.data(), value.size());
+    if (!value.empty()) std::memmove(bytes_.data() + (slot.offset & ~kOwnBit), value.data(), value.size());
     unused_ += slot.length - value.size();
     slot.length = static_cast<uint32_t>(value.size());
     return;
@@ -72,8 +94,9 @@ void TDATA::Set(int i, std::string_view value) {
                       at_or_before(value.data(), bytes_.data() + bytes_.size());
   const std::string copy = inside ? std::string(value) : std::string();
   if (inside) value = copy;
-  unused_ += slot.length;
-  slot.offset = static_cast<uint32_t>(bytes_.size());
+  if (own) unused_ += slot.length;
+  if (bytes_.size() + value.size() >= kOwnBit) throw ERangeError("Record too large to hold in memory");
+  slot.offset = static_cast<uint32_t>(bytes_.size()) | kOwnBit;
   slot.length = static_cast<uint32_t>(value.size());
   bytes_.append(value);
   if (unused_ > bytes_.size() - unused_) Compact();
@@ -83,9 +106,10 @@ void TDATA::Compact() {
   std::string packed;
   packed.reserve(bytes_.size() - unused_);
   for (Slot& slot : slots_) {
+    if ((slot.offset & kOwnBit) == 0) continue;
     const uint32_t offset = static_cast<uint32_t>(packed.size());
-    packed.append(bytes_, slot.offset, slot.length);
-    slot.offset = offset;
+    packed.append(bytes_, slot.offset & ~kOwnBit, slot.length);
+    slot.offset = offset | kOwnBit;
   }
   bytes_ = std::move(packed);
   unused_ = 0;
@@ -137,6 +161,7 @@ void TJFILE::InitHeader() {
   header_.type = ModeType(mode_);
   header_.creator = ModeCreator(mode_);
   records_.clear();
+  image_.reset();
   ClearExtras();
   modified_ = false;
   loaded_ = false;
@@ -185,26 +210,38 @@ uint64_t TJFILE::DataEnd() const {
 }
 
 void TJFILE::ReadRecords() {
+  // The values stay views into the stream's bytes, which are kept for as long as the records may need them.
+  image_ = stream_->ShareBytes();
+  if (!image_) {
+    auto copy = std::make_shared<std::string>(static_cast<size_t>(stream_->Size()), '\0');
+    stream_->Seek(0);
+    copy->resize(stream_->Read(copy->data(), copy->size()));
+    image_ = std::move(copy);
+  }
+  const std::string_view file = std::string_view(*image_).substr(std::min<uint64_t>(base_, image_->size()));
+  const int count = GetFieldCount();
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
   kept.reserve(rec_hdr_.size());
+  records_.reserve(rec_hdr_.size());
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
-    // Records are named by their place in the file's record list, as a dump of the file shows them.
-    const std::string number = IntegerText(static_cast<int32_t>(k + 1));
     const uint32_t offset = rec_hdr_[k].offset;
+    // Records are named by their place in the file's record list, as a dump of the file shows them.
+    auto number = [k] { return IntegerText(static_cast<int32_t>(k + 1)); };
     if (offset < DataStart()) {
-      throw EInOutError("Damaged database: record " + number + " starts inside the header or the record list");
+      throw EInOutError("Damaged database: record " + number() + " starts inside the header or the record list");
     }
     // An offset at the very end is an empty last record.
     if (offset > DataEnd()) {
-      throw EInOutError("Damaged database: record " + number + " starts past the end of the file");
+      throw EInOutError("Damaged database: record " + number() + " starts past the end of the file");
     }
     auto holder = std::make_unique<TDATA>();
     // A record is read only within its own bytes, up to the nearest record after it.
-    const std::string data = ReadRecordData(static_cast<int>(k + 1));
-    holder->Reserve(data.size());
-    ReadRecord(*holder, data, number);
+    const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
+    holder->ViewInto(data.data());
+    holder->ReserveSlots(count);
+    ReadRecord(*holder, data, k + 1);
     records_.push_back(std::move(holder));
     kept.push_back(rec_hdr_[k]);
   }
@@ -213,29 +250,36 @@ void TJFILE::ReadRecords() {
   header_.record_count = static_cast<uint16_t>(rec_hdr_.size());
 }
 
-void TJFILE::ReadRecord(TDATA& holder, const std::string& data, const std::string& number) {
+void TJFILE::ReadRecord(TDATA& holder, std::string_view data, size_t place) {
+  auto number = [place] { return IntegerText(static_cast<int32_t>(place)); };
   int count = GetFieldCount();
   if (count == 0) return;
   const size_t limit = ReadLimit();
   if (mode_ == DataBaseMode::STD) {
-    // Texts are found by their NULs; a last text without one reads to the end of the record.
-    MemoryStream stream(data);
-    for (int i = 1; i <= count; ++i) holder.Set(i, ReadText(stream, limit));
+    // Texts are found by their NULs; a last text without one reads to the end of the record, and texts past the
+    // record's end are empty.
+    size_t position = 0;
+    for (int i = 1; i <= count && position < data.size(); ++i) {
+      const size_t nul = data.find('\0', position);
+      const size_t used = (nul == std::string_view::npos ? data.size() : nul) - position;
+      holder.SetView(i, data.substr(position, std::min(used, limit)));
+      position += used + 1;
+    }
     return;
   }
   const size_t table = static_cast<size_t>(count) * kLengthEntrySize;
   if (table > data.size()) {
-    throw EInOutError("Damaged database: the length table of record " + number + " runs past the end of the record");
+    throw EInOutError("Damaged database: the length table of record " + number() + " runs past the end of the record");
   }
   const uint8_t* lengths = reinterpret_cast<const uint8_t*>(data.data());
   size_t position = table;
   for (int i = 1; i <= count; ++i) {
     const size_t length = GetBig16(lengths + static_cast<size_t>(i - 1) * kLengthEntrySize);
     if (length > data.size() - position) {
-      throw EInOutError("Damaged database: the values of record " + number + " run past the end of the record");
+      throw EInOutError("Damaged database: the values of record " + number() + " run past the end of the record");
     }
-    std::string_view value = std::string_view(data).substr(position, length);
-    holder.Set(i, value.substr(0, std::min(StoredLength(value), limit)));
+    std::string_view value = data.substr(position, length);
+    holder.SetView(i, value.substr(0, std::min(StoredLength(value), limit)));
     position += length;
   }
 }
@@ -435,64 +479,98 @@ void TJFILE::SetFieldValue(const std::string& value, int i, int r) {
   Changed();
 }
 
-void TJFILE::WriteRecords(Stream& stream) {
+uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
+  const int count = GetFieldCount();
+  uint64_t bytes = mode_ != DataBaseMode::STD ? static_cast<uint64_t>(count) * kLengthEntrySize : 0;
+  const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
+  if (holder == nullptr) return bytes + static_cast<uint64_t>(count);
+  const bool scan = holder->MayHoldNul();
+  for (int i = 1; i <= count; ++i) {
+    const std::string_view value = holder->Get(i);
+    bytes += std::min(scan ? StoredLength(value) : value.size(), limit) + 1;
+  }
+  return bytes;
+}
+
+void TJFILE::WriteRecords(ByteSink& sink) {
   const size_t limit = WriteLimit();
   const int count = GetFieldCount();
-  // One pair of buffers for all records, so a record costs no allocation.
-  std::string record_table;
-  std::string record_texts;
+  const bool table = mode_ != DataBaseMode::STD;
+  const TDATA empty(0);
+  // Records gather in one buffer that goes to the sink in large pieces.
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::string out;
+  out.reserve(kChunk + kChunk / 4);
   for (int r = 1; r <= RecordCount(); ++r) {
-    RecordEntry& entry = rec_hdr_[static_cast<size_t>(r - 1)];
-    entry.offset = static_cast<uint32_t>(stream.Position() - base_);
-    entry.attributes = kRecordDirty;
-    entry.unique_id = {0, 0, 0};
-    std::string& table = record_table;
-    std::string& texts = record_texts;
-    table.clear();
-    texts.clear();
+    const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
+    if (holder == nullptr) holder = &empty;
+    const bool scan = holder->MayHoldNul();
+    // The length table comes first: its room is made now and filled as the values are appended.
+    size_t entry = out.size();
+    if (table) out.append(static_cast<size_t>(count) * kLengthEntrySize, '\0');
     for (int i = 1; i <= count; ++i) {
-      const std::string_view value = FieldValueView(i, r);
-      size_t length = std::min(StoredLength(value), limit);
-      AppendBig16(&table, static_cast<uint16_t>(length + 1));
-      texts.append(value.substr(0, length));
-      texts.push_back('\0');
+      const std::string_view value = holder->Get(i);
+      const size_t length = std::min(scan ? StoredLength(value) : value.size(), limit);
+      if (table) {
+        PutBig16(reinterpret_cast<uint8_t*>(out.data() + entry), static_cast<uint16_t>(length + 1));
+        entry += kLengthEntrySize;
+      }
+      out.append(value.substr(0, length));
+      out.push_back('\0');
     }
-    if (mode_ != DataBaseMode::STD) stream.Write(table.data(), table.size());
-    stream.Write(texts.data(), texts.size());
+    if (out.size() >= kChunk) {
+      sink.Put(out);
+      out.clear();
+    }
   }
+  sink.Put(out);
 }
 
 int TJFILE::SaveToStream(Stream& stream) {
+  stream.Seek(base_);
+  WriteImage(stream);
+  return 0;
+}
+
+void TJFILE::WriteImage(ByteSink& sink) {
   block_->SetAppInfoStamp(mode_ == DataBaseMode::STD ? app_info_layout::kStampStd : app_info_layout::kStampOther);
   // No sort-info block is written, so an offset carried from a read file would point at other data.
   header_.sort_info_offset = 0;
-  WriteHeader(stream);
-  WriteRecordList(stream);
-  uint64_t offset = stream.Position() - base_;
-  while (offset % kBlockAlignment != 0) {
-    const char zero = '\0';
-    stream.Write(&zero, 1);
-    offset = stream.Position() - base_;
-  }
+  // The block follows the record list, aligned; the extra data and the records follow it.
+  uint64_t offset = kHeaderSize + static_cast<uint64_t>(rec_hdr_.size()) * kRecordEntrySize;
+  const size_t padding = static_cast<size_t>((kBlockAlignment - offset % kBlockAlignment) % kBlockAlignment);
+  offset += padding;
   header_.app_info_offset = static_cast<uint32_t>(offset);
-  WriteHeader(stream);
-  stream.Seek(base_ + offset);
-  block_->WriteBlock(stream);
+  MemoryStream block;
+  block_->WriteBlock(block);
   // The block in the file keeps the types as they stood; the new types hold in memory from here on.
   for (int i = 1; i <= GetFieldCount(); ++i) {
     if (block_->GetFieldType(i) == field_type::kUnset) block_->SetFieldType(field_type::kString, i);
   }
-  WriteExtraData(stream);
+  MemoryStream extra;
+  WriteExtraData(extra);
   if (mode_ != DataBaseMode::STD) {
-    WriteText(extra_data::kTrailer, stream);
+    WriteText(extra_data::kTrailer, extra);
     const char zero = '\0';
-    stream.Write(&zero, 1);
+    extra.Write(&zero, 1);
   }
-  WriteRecords(stream);
-  WriteHeader(stream);
-  WriteRecordList(stream);
+  offset += block.Size() + extra.Size();
+  const size_t limit = WriteLimit();
+  for (int r = 1; r <= RecordCount(); ++r) {
+    RecordEntry& entry = rec_hdr_[static_cast<size_t>(r - 1)];
+    entry.offset = static_cast<uint32_t>(offset);
+    entry.attributes = kRecordDirty;
+    entry.unique_id = {0, 0, 0};
+    offset += RecordBytes(r, limit);
+  }
+  RecordListChanged();
+  PutHeader(sink);
+  PutRecordList(sink);
+  sink.Put(std::string(padding, '\0'));
+  sink.Put(block.bytes());
+  sink.Put(extra.bytes());
+  WriteRecords(sink);
   modified_ = false;
-  return 0;
 }
 
 void TJFILE::SaveAs(const std::string& name) {
@@ -502,7 +580,7 @@ void TJFILE::SaveAs(const std::string& name) {
   const bool saved_modified = modified_;
   header_.name = name.substr(0, kMaxNameLength);
   try {
-    Rewrite([this](Stream& stream) { SaveToStream(stream); });
+    Rewrite([this](ByteSink& sink) { WriteImage(sink); });
   } catch (...) {
     header_ = saved_header;
     rec_hdr_ = saved_list;

@@ -24,29 +24,46 @@ constexpr int kMaxFindStringLength = 15;
 constexpr int kPresetCount = 5;
 
 // A holder of texts indexed from 1: a record's field values or a field's popup list. Reading outside 1..capacity
-// gives an empty text; writing outside it is ignored. The texts share one buffer, so a record costs one
-// allocation rather than one per value; a view from Get is valid until the next Set or Reserve.
+// gives an empty text; writing outside it is ignored. Texts are either views into bytes that outlive the holder
+// (a loaded file's image, given by ViewInto and SetView) or copies in the holder's one buffer, so a loaded record
+// costs no copy of its values and a changed one a single allocation. A view from Get is valid until the next Set
+// or Reserve.
 class TDATA {
  public:
   explicit TDATA(int capacity = kMaxFields) : capacity_(capacity < 0 ? 0 : capacity) {}
   std::string_view Get(int i) const;
+  // Stores a copy of value.
   void Set(int i, std::string_view value);
+  // The bytes that SetView's texts lie in, from base on; they must outlive the holder and never change.
+  void ViewInto(const char* base) { base_ = base; }
+  // Makes text i the value itself, without a copy; value lies in the bytes given to ViewInto and holds no NUL.
+  void SetView(int i, std::string_view value);
   int Capacity() const { return capacity_; }
+  // False when no text holds a NUL character (views never do; Set notes copies that do).
+  bool MayHoldNul() const { return nul_inside_; }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
   void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+  // Room for texts 1..n, so that filling a holder in order takes one allocation for them.
+  void ReserveSlots(int n) { slots_.reserve(static_cast<size_t>(n < 0 ? 0 : n)); }
 
  private:
+  // A text's place: in the holder's buffer when offset has kOwnBit, else offset bytes after base_.
   struct Slot {
-    uint32_t offset = 0;
+    uint32_t offset = kOwnBit;
     uint32_t length = 0;
   };
+  static constexpr uint32_t kOwnBit = 0x80000000u;
   // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
   void Compact();
+  // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
+  bool Reach(int i, bool empty);
 
   int capacity_;
   std::vector<Slot> slots_;  // grows up to the highest index set, so an empty holder takes no room
-  std::string bytes_;        // the texts, in any order; a text replaced by a longer one leaves its bytes unused
+  std::string bytes_;        // the copied texts, in any order; a text replaced by a longer one leaves its bytes unused
   size_t unused_ = 0;
+  const char* base_ = nullptr;
+  bool nul_inside_ = false;
 };
 
 // A named sort preset: three field numbers (signed 16-bit).
@@ -181,6 +198,8 @@ class TJFILE : public TPalmPilotDB {
 
   // Writes the whole database at the base position of stream, in the library's write order; returns 0.
   int SaveToStream(Stream& stream);
+  // Writes the whole database to sink from its first byte to its last, in order.
+  void WriteImage(ByteSink& sink);
   // Sets the database name (cut to 31 characters) and rewrites the object's own file or stream: a file is
   // replaced whole or not at all, and no old bytes remain after the new end.
   void SaveAs(const std::string& name);
@@ -211,9 +230,11 @@ class TJFILE : public TPalmPilotDB {
   uint64_t DataEnd() const;
   void ClearExtras();
   void ReadRecords();
-  // number names the record in error messages.
-  void ReadRecord(TDATA& holder, const std::string& data, const std::string& number);
-  void WriteRecords(Stream& stream);
+  // place (the record's place in the record list) names it in error messages. The values stay views into data.
+  void ReadRecord(TDATA& holder, std::string_view data, size_t place);
+  // The bytes record r takes in the file: its length table (outside STD) and its values, each with its NUL.
+  uint64_t RecordBytes(int r, size_t limit) const;
+  void WriteRecords(ByteSink& sink);
   void ReadExtraData(Stream& stream);
   void WriteExtraData(Stream& stream);
   bool IsMarker(const std::string& text) const;
@@ -224,6 +245,7 @@ class TJFILE : public TPalmPilotDB {
 
   LibraryGeneration generation_;
   std::unique_ptr<TAppInfo> block_;
+  std::shared_ptr<const std::string> image_;  // the loaded stream's bytes, which unchanged values are views into
   std::vector<std::unique_ptr<TDATA>> records_;       // records_[r - 1]
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;

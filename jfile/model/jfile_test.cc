@@ -403,6 +403,40 @@ TEST(SaveTest, SaveAsRewritesAndCutsACallersStream) {
   model_test::ExpectPalmPdbAgrees(raw->bytes());
 }
 
+// Loaded values are views into the bytes read: they must stay whole when the caller's stream is rewritten, the
+// file is replaced, or a value is set from itself, and the raw records read after a save are the new file's.
+TEST(SaveTest, LoadedValuesStayWholeThroughSavesAndChanges) {
+  auto stream = std::make_unique<MemoryStream>(Jf6Fixture());
+  MemoryStream* raw = stream.get();
+  TJFILE db;
+  db.OpenStream(std::move(stream));
+  db.SetFieldValue("x", 2, 1);
+  db.SaveAs("Same");
+  EXPECT_EQ(db.GetFieldValue(1, 1), "Dune");
+  db.SetFieldValue(db.GetFieldValue(1, 1) + " Messiah", 1, 1);
+  db.SaveAs("Same");
+  auto back = Load(raw->bytes());
+  EXPECT_EQ(back->GetFieldValue(1, 1), "Dune Messiah");
+  EXPECT_EQ(back->GetFieldValue(2, 1), "x");
+  EXPECT_EQ(back->GetFieldValue(3, 2), "B");
+
+  jf::testing::TempDir dir;
+  const std::string path = dir.File("views.pdb");
+  jf::testing::WriteFileBytes(path, Jf6Fixture());
+  TJFILE file;
+  file.OpenFile(path);
+  file.SaveAs("First");
+  file.SetFieldValue(file.GetFieldValue(3, 2) + file.GetFieldValue(1, 1), 3, 2);
+  file.SaveAs("Second");
+  const std::string saved = jf::testing::ReadFileBytes(path);
+  model_test::ExpectPalmPdbAgrees(saved);
+  EXPECT_EQ(Load(saved)->GetFieldValue(3, 2), "BDune");
+  EXPECT_EQ(file.GetFieldValue(1, 1), "Dune");
+  const std::string record2 = file.ReadRecordData(2);
+  EXPECT_EQ(record2, saved.substr(file.RecordOffset(2)));
+  EXPECT_NE(record2.find("BDune"), std::string::npos);
+}
+
 TEST(SaveTest, FailedSaveAsLeavesTheObjectAsItWas) {
   jf::testing::TempDir dir;
   std::string path = dir.File("sub/x.pdb");
