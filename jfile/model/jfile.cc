@@ -161,7 +161,7 @@ void TJFILE::InitHeader() {
   header_.type = ModeType(mode_);
   header_.creator = ModeCreator(mode_);
   records_.clear();
-  image_.reset();
+  images_.clear();
   ClearExtras();
   modified_ = false;
   loaded_ = false;
@@ -211,14 +211,15 @@ uint64_t TJFILE::DataEnd() const {
 
 void TJFILE::ReadRecords() {
   // The values stay views into the stream's bytes, which are kept for as long as the records may need them.
-  image_ = stream_->ShareBytes();
-  if (!image_) {
+  std::shared_ptr<const std::string> image = stream_->ShareBytes();
+  if (!image) {
     auto copy = std::make_shared<std::string>(static_cast<size_t>(stream_->Size()), '\0');
     stream_->Seek(0);
     copy->resize(stream_->Read(copy->data(), copy->size()));
-    image_ = std::move(copy);
+    image = std::move(copy);
   }
-  const std::string_view file = std::string_view(*image_).substr(std::min<uint64_t>(base_, image_->size()));
+  images_ = {image};
+  const std::string_view file = std::string_view(*image).substr(std::min<uint64_t>(base_, image->size()));
   const int count = GetFieldCount();
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
@@ -458,6 +459,40 @@ std::string_view TJFILE::FieldValueView(int i, int r) const {
   if (r < 1 || r > RecordCount() || static_cast<size_t>(r) > records_.size()) return std::string_view();
   if (i < 1 || i > GetFieldCount() || !records_[static_cast<size_t>(r - 1)]) return std::string_view();
   return records_[static_cast<size_t>(r - 1)]->Get(i);
+}
+
+void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const std::vector<int>& fields) {
+  if (r < 1 || static_cast<size_t>(r) > records_.size() || !records_[static_cast<size_t>(r - 1)]) return;
+  TDATA& holder = *records_[static_cast<size_t>(r - 1)];
+  const TDATA empty(0);
+  const TDATA* from = source_r >= 1 && static_cast<size_t>(source_r) <= source.records_.size() &&
+                              source.records_[static_cast<size_t>(source_r - 1)]
+                          ? source.records_[static_cast<size_t>(source_r - 1)].get()
+                          : &empty;
+  for (const auto& image : source.images_) {
+    if (std::find(images_.begin(), images_.end(), image) == images_.end()) images_.push_back(image);
+  }
+  bool changed = false;
+  const int count = std::min<int>(static_cast<int>(fields.size()), kMaxFields);
+  for (int i = 1; i <= count; ++i) {
+    const int f = fields[static_cast<size_t>(i - 1)];
+    const std::string_view value = f >= 1 && f <= source.GetFieldCount() ? from->Get(f) : std::string_view();
+    if (GetFieldType(i) == field_type::kBoolean) {
+      const std::string stored = StoredFieldValue(std::string(value), i);
+      if (holder.Get(i) == stored) continue;
+      holder.Set(i, stored);
+    } else {
+      if (holder.Get(i) == value) continue;
+      if (from->IsView(f) && (holder.Base() == nullptr || holder.Base() == from->Base())) {
+        holder.ViewInto(from->Base());
+        holder.SetView(i, value);
+      } else {
+        holder.Set(i, value);
+      }
+    }
+    changed = true;
+  }
+  if (changed) Changed();
 }
 
 std::string TJFILE::StoredFieldValue(const std::string& value, int i) const {

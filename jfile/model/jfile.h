@@ -36,11 +36,16 @@ class TDATA {
   void Set(int i, std::string_view value);
   // The bytes that SetView's texts lie in, from base on; they must outlive the holder and never change.
   void ViewInto(const char* base) { base_ = base; }
+  const char* Base() const { return base_; }
   // Makes text i the value itself, without a copy; value lies in the bytes given to ViewInto and holds no NUL.
   void SetView(int i, std::string_view value);
   int Capacity() const { return capacity_; }
   // False when no text holds a NUL character (views never do; Set notes copies that do).
   bool MayHoldNul() const { return nul_inside_; }
+  // True when text i is a view given by SetView, not a copy.
+  bool IsView(int i) const {
+    return i >= 1 && static_cast<size_t>(i) <= slots_.size() && (slots_[static_cast<size_t>(i - 1)].offset & kOwnBit) == 0;
+  }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
   void Reserve(size_t bytes) { bytes_.reserve(bytes); }
   // Room for texts 1..n, so that filling a holder in order takes one allocation for them.
@@ -151,6 +156,10 @@ class TJFILE : public TPalmPilotDB {
   std::string_view FieldValueView(int i, int r) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
+  // Gives record r the values that record source_r of source holds in the fields listed (the k-th listed field
+  // becomes field k), stored as SetFieldValue stores them. Values that source read from its file are shared, not
+  // copied: this database then keeps those bytes for as long as it lives.
+  void TakeRecordValues(const TJFILE& source, int source_r, int r, const std::vector<int>& fields);
   // The text SetFieldValue stores in field i for value: TrueText/FalseText of a BOOLEAN field become "1"/"0".
   std::string StoredFieldValue(const std::string& value, int i) const;
 
@@ -245,7 +254,8 @@ class TJFILE : public TPalmPilotDB {
 
   LibraryGeneration generation_;
   std::unique_ptr<TAppInfo> block_;
-  std::shared_ptr<const std::string> image_;  // the loaded stream's bytes, which unchanged values are views into
+  // The loaded stream's bytes, and those of databases values were taken from: unchanged values are views into them.
+  std::vector<std::shared_ptr<const std::string>> images_;
   std::vector<std::unique_ptr<TDATA>> records_;       // records_[r - 1]
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;

@@ -437,6 +437,31 @@ TEST(SaveTest, LoadedValuesStayWholeThroughSavesAndChanges) {
   EXPECT_NE(record2.find("BDune"), std::string::npos);
 }
 
+// Values taken from another database are shared with it: they must outlive it, be stored as SetFieldValue
+// stores them (BOOLEAN texts become "1"/"0"), and leave fields not listed alone.
+TEST(SaveTest, TakenRecordValuesOutliveTheirSource) {
+  TJFILE out;
+  out.SetFieldCount(3);
+  out.SetFieldType(field_type::kBoolean, 2);
+  out.SetRecordCount(2);
+  out.SetFieldValue("kept", 3, 1);
+  {
+    auto source = Load(Jf6Fixture());
+    source->SetFieldValue("TRUE", 2, 2);  // a copy in the source, not a view
+    out.TakeRecordValues(*source, 1, 1, {1});
+    out.TakeRecordValues(*source, 2, 2, {3, 2, 99});
+  }
+  EXPECT_EQ(out.GetFieldValue(1, 1), "Dune");
+  EXPECT_EQ(out.GetFieldValue(3, 1), "kept");
+  EXPECT_EQ(out.GetFieldValue(1, 2), "B");
+  EXPECT_EQ(out.GetFieldValue(2, 2), "1");
+  EXPECT_EQ(out.GetFieldValue(3, 2), "");
+  EXPECT_TRUE(out.IsModified());
+  auto back = Load(Save(out));
+  EXPECT_EQ(back->GetFieldValue(1, 1), "Dune");
+  EXPECT_EQ(back->GetFieldValue(2, 2), "1");
+}
+
 TEST(SaveTest, FailedSaveAsLeavesTheObjectAsItWas) {
   jf::testing::TempDir dir;
   std::string path = dir.File("sub/x.pdb");

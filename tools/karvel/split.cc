@@ -97,17 +97,14 @@ void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFIL
   for (size_t k = 0; k < slots.size(); ++k) {
     if (slots[k]) slots[k]->SetRecordCount(static_cast<uint16_t>(counts[k]));
   }
-  const int fields = source.GetFieldCount();
+  std::vector<int> fields;
+  for (int j = 1; j <= source.GetFieldCount(); ++j) {
+    if (j != split_field) fields.push_back(j);
+  }
   for (int r = 1; r <= records; ++r) {
     const int k = target[static_cast<size_t>(r)];
     if (k < 0) continue;
-    TJFILE& out = *slots[static_cast<size_t>(k)];
-    const int row = ++next[static_cast<size_t>(k)];
-    int n = 0;
-    for (int j = 1; j <= fields; ++j) {
-      if (j == split_field) continue;
-      out.SetFieldValue(source.GetFieldValue(j, r), ++n, row);
-    }
+    slots[static_cast<size_t>(k)]->TakeRecordValues(source, r, ++next[static_cast<size_t>(k)], fields);
   }
 }
 

@@ -313,28 +313,39 @@ MergeOutcome Merger::Raw() {
   RecordIndex index(keys, std::vector<std::string>(keys.size()));
   const int master_dbid = DbidField(master_);
   const int update_dbid = DbidField(update_);
-  // Each field of <New> goes to the first field of <Master> with the same name in capitals.
+  // Each field of <New> goes to the first field of <Master> with the same name in capitals (0: none).
   std::unordered_map<std::string, int> master_fields;
   for (int g = master_.GetFieldCount(); g >= 1; --g) master_fields[UpperText(master_.GetFieldName(g))] = g;
+  std::vector<int> target(static_cast<size_t>(update_.GetFieldCount()) + 1, 0);
+  for (int f = 1; f <= update_.GetFieldCount(); ++f) {
+    auto match = master_fields.find(UpperText(update_.GetFieldName(f)));
+    if (match != master_fields.end()) target[static_cast<size_t>(f)] = match->second;
+  }
   for (int i = 1; i <= update_.RecordCount(); ++i) {
     const std::string key = RecordKey(update_, key_fields, update_dbid, i);
     const int j = index.FirstWithKey(key);
     if (j == 0) continue;
     bool stored = false;
     for (int f = 1; f <= update_.GetFieldCount(); ++f) {
-      auto match = master_fields.find(UpperText(update_.GetFieldName(f)));
-      if (match == master_fields.end()) continue;
-      const int g = match->second;
+      const int g = target[static_cast<size_t>(f)];
+      if (g == 0) continue;
       // Values are compared as they would be stored, so a "FALSE" typed into a BOOLEAN field is its "0".
-      const std::string value = update_.StoredFieldValue(update_.GetFieldValue(f, i), f);
-      if (value.empty() || (update_.GetFieldType(f) == field_type::kBoolean && value == kStoredFalse)) continue;
-      const std::string old = master_.GetFieldValue(g, j);
-      if (master_.StoredFieldValue(value, g) == old) continue;
+      const bool update_boolean = update_.GetFieldType(f) == field_type::kBoolean;
+      std::string converted;
+      std::string_view value = update_.FieldValueView(f, i);
+      if (update_boolean) value = converted = update_.StoredFieldValue(std::string(value), f);
+      if (value.empty() || (update_boolean && value == kStoredFalse)) continue;
+      const std::string_view current = master_.FieldValueView(g, j);
+      if (master_.GetFieldType(g) == field_type::kBoolean ? master_.StoredFieldValue(std::string(value), g) == current
+                                                          : value == current) {
+        continue;
+      }
+      const std::string old(current);
       std::string text = "Updating field " + QuoteIfBlank(update_.GetFieldName(f)) + " of record " +
                          RecordText(key, update_.GetFieldValue(1, i));
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
-      Line(Shown(WithValue(text + "to ", value)));
-      master_.SetFieldValue(value, g, j);
+      Line(Shown(WithValue(text + "to ", std::string(value))));
+      master_.SetFieldValue(std::string(value), g, j);
       stored = true;
     }
     if (stored) index.Update(j, RecordKey(master_, key_fields, master_dbid, j), std::string());
