@@ -53,11 +53,31 @@ std::string_view TDATA::Get(int i) const {
   return std::string_view(bytes_).substr(slot.offset & ~kOwnBit, slot.length);
 }
 
+void TDATA::SlotList::Lend(Slot* room, size_t n) {
+  if (size_ != 0 || own_) return;
+  data_ = room;
+  room_ = n;
+}
+
+void TDATA::SlotList::Grow(size_t n) {
+  if (n <= size_) return;
+  if (n > room_) {
+    const size_t room = std::max({n, room_ * 2, size_t{4}});
+    auto own = std::make_unique<Slot[]>(room);
+    std::copy(data_, data_ + size_, own.get());
+    own_ = std::move(own);
+    data_ = own_.get();
+    room_ = room;
+  }
+  std::fill(data_ + size_, data_ + n, Slot());
+  size_ = n;
+}
+
 bool TDATA::Reach(int i, bool empty) {
   if (i < 1 || i > capacity_) return false;
   if (static_cast<size_t>(i) > slots_.size()) {
     if (empty) return false;
-    slots_.resize(static_cast<size_t>(i));
+    slots_.Grow(static_cast<size_t>(std::min(i, capacity_)));
   }
   return true;
 }
@@ -162,6 +182,7 @@ void TJFILE::InitHeader() {
   header_.creator = ModeCreator(mode_);
   records_.clear();
   images_.clear();
+  slot_blocks_.clear();
   ClearExtras();
   modified_ = false;
   loaded_ = false;
@@ -225,6 +246,10 @@ void TJFILE::ReadRecords() {
   std::vector<RecordEntry> kept;
   kept.reserve(rec_hdr_.size());
   records_.reserve(rec_hdr_.size());
+  // All records' slots in one block: one allocation instead of one per record.
+  slot_blocks_.clear();
+  slot_blocks_.push_back(std::make_unique_for_overwrite<TDATA::Slot[]>(rec_hdr_.size() * static_cast<size_t>(count) + 1));
+  TDATA::Slot* slots = slot_blocks_.back().get();
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
@@ -241,7 +266,7 @@ void TJFILE::ReadRecords() {
     // A record is read only within its own bytes, up to the nearest record after it.
     const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
     holder->ViewInto(data.data());
-    holder->ReserveSlots(count);
+    holder->LendSlots(&slots[records_.size() * static_cast<size_t>(count)], count);
     ReadRecord(*holder, data, k + 1);
     records_.push_back(std::move(holder));
     kept.push_back(rec_hdr_[k]);
@@ -289,8 +314,19 @@ void TJFILE::SetRecordCount(uint16_t n) {
   if (n == header_.record_count) return;
   const size_t old_size = records_.size();
   records_.resize(n);
-  // Only the new places need holders, so adding records one at a time stays cheap.
-  for (size_t r = old_size; r < records_.size(); ++r) records_[r] = std::make_unique<TDATA>();
+  // Only the new places need holders, so adding records one at a time stays cheap. Many new holders share one
+  // block of slots for the current fields (kept until the records are read anew).
+  constexpr size_t kSharedSlotsFrom = 64;
+  const size_t count = static_cast<size_t>(GetFieldCount());
+  TDATA::Slot* slots = nullptr;
+  if (count > 0 && records_.size() >= old_size + kSharedSlotsFrom) {
+    slot_blocks_.push_back(std::make_unique<TDATA::Slot[]>((records_.size() - old_size) * count));
+    slots = slot_blocks_.back().get();
+  }
+  for (size_t r = old_size; r < records_.size(); ++r) {
+    records_[r] = std::make_unique<TDATA>();
+    if (slots != nullptr) records_[r]->LendSlots(slots + (r - old_size) * count, static_cast<int>(count));
+  }
   TPalmPilotDB::SetRecordCount(n);
   Changed();
 }

@@ -30,6 +30,13 @@ constexpr int kPresetCount = 5;
 // or Reserve.
 class TDATA {
  public:
+  // A text's place: in the holder's buffer when offset has kOwnBit, else offset bytes after the view base.
+  struct Slot {
+    uint32_t offset = kOwnBit;
+    uint32_t length = 0;
+  };
+  static constexpr uint32_t kOwnBit = 0x80000000u;
+
   explicit TDATA(int capacity = kMaxFields) : capacity_(capacity < 0 ? 0 : capacity) {}
   std::string_view Get(int i) const;
   // Stores a copy of value.
@@ -48,24 +55,38 @@ class TDATA {
   }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
   void Reserve(size_t bytes) { bytes_.reserve(bytes); }
-  // Room for texts 1..n, so that filling a holder in order takes one allocation for them.
-  void ReserveSlots(int n) { slots_.reserve(static_cast<size_t>(n < 0 ? 0 : n)); }
+  // Slots for texts 1..n in room, which the caller keeps for as long as the holder lives, so that holders filled
+  // together share one allocation. Only for a holder that has no texts yet.
+  void LendSlots(Slot* room, int n) { slots_.Lend(room, static_cast<size_t>(n < 0 ? 0 : n)); }
 
  private:
-  // A text's place: in the holder's buffer when offset has kOwnBit, else offset bytes after base_.
-  struct Slot {
-    uint32_t offset = kOwnBit;
-    uint32_t length = 0;
+  // The slots in use: borrowed room (LendSlots) until they outgrow it, then the holder's own.
+  class SlotList {
+   public:
+    size_t size() const { return size_; }
+    Slot& operator[](size_t k) { return data_[k]; }
+    const Slot& operator[](size_t k) const { return data_[k]; }
+    Slot* begin() { return data_; }
+    Slot* end() { return data_ + size_; }
+    void Lend(Slot* room, size_t n);
+    // Grows to n slots, the new ones empty.
+    void Grow(size_t n);
+
+   private:
+    Slot* data_ = nullptr;
+    size_t size_ = 0;
+    size_t room_ = 0;
+    std::unique_ptr<Slot[]> own_;
   };
-  static constexpr uint32_t kOwnBit = 0x80000000u;
+
   // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
   void Compact();
   // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
   bool Reach(int i, bool empty);
 
   int capacity_;
-  std::vector<Slot> slots_;  // grows up to the highest index set, so an empty holder takes no room
-  std::string bytes_;        // the copied texts, in any order; a text replaced by a longer one leaves its bytes unused
+  SlotList slots_;     // grows up to the highest index set, so an empty holder takes no room
+  std::string bytes_;  // the copied texts, in any order; a text replaced by a longer one leaves its bytes unused
   size_t unused_ = 0;
   const char* base_ = nullptr;
   bool nul_inside_ = false;
@@ -257,6 +278,7 @@ class TJFILE : public TPalmPilotDB {
   // The loaded stream's bytes, and those of databases values were taken from: unchanged values are views into them.
   std::vector<std::shared_ptr<const std::string>> images_;
   std::vector<std::unique_ptr<TDATA>> records_;       // records_[r - 1]
+  std::vector<std::unique_ptr<TDATA::Slot[]>> slot_blocks_;  // the slots lent to records read together
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;
   std::array<SortPreset, kPresetCount> sort_presets_;
