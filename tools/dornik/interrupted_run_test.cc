@@ -103,11 +103,16 @@ TEST(DornikInterrupted, TheDatabaseIsOldOrNewNeverDamaged) {
   ASSERT_NE(WithoutTimes(old_bytes), new_bytes);
 
   std::mt19937 random(20261212);
-  const long long run_us = std::chrono::duration_cast<std::chrono::microseconds>(run_time).count();
-  std::uniform_int_distribution<long long> delay_us(0, run_us + run_us / 5);
+  // Kills land anywhere from the start to a little after the clean run's end. A loaded machine makes runs slower
+  // or faster than the clean one, so the range widens while no kill came after the end, and narrows while none
+  // came before it, until both were seen (at least 16 rounds, at most 64).
+  long long range_us = std::chrono::duration_cast<std::chrono::microseconds>(run_time).count() * 6 / 5;
   int old_seen = 0;
   int new_seen = 0;
-  for (int round = 0; round < 16; ++round) {
+  for (int round = 0; round < 64 && (round < 16 || old_seen == 0 || new_seen == 0); ++round) {
+    if (round % 4 == 3 && new_seen == 0) range_us *= 2;
+    if (round % 4 == 3 && old_seen == 0) range_us = range_us / 2 + 1;
+    std::uniform_int_distribution<long long> delay_us(0, range_us);
     const int signal_number = round % 2 == 0 ? SIGKILL : SIGTERM;
     SCOPED_TRACE("round " + std::to_string(round) + (signal_number == SIGKILL ? " SIGKILL" : " SIGTERM"));
     TempDir dir;
