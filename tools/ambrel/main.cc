@@ -129,6 +129,8 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   TJFILE db;
   db.CreateNew(output);
   FillDatabase(db, tables, version);
+  // The database holds every value now: the CSV text goes before the database's image is made.
+  tables.lines.Clear();
   std::string name = OptionalArg(3).substr(0, pdb_layout::kMaxNameLength);
   if (name.empty()) name = tables.title;
   db.SaveAs(name);
