@@ -102,9 +102,9 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
   return DatabaseTextToConsole(text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
-std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
   for (char c : text) {
     uint8_t b = static_cast<uint8_t>(c);
     if (charset == ConsoleCharset::kCodePage850) {
@@ -120,7 +120,19 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
       AppendUtf8(out, cp);
     }
   }
+}
+
+}  // namespace
+
+std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset) {
+  std::string out;
+  out.reserve(text.size());
+  AppendConsoleText(out, text, substitute_line_feeds, charset);
   return out;
+}
+
+void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds) {
+  AppendConsoleText(out, text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
 std::string DatabaseTextToUtf8Console(const std::string& text) {

@@ -210,17 +210,26 @@ void PrintJFileReport(const TJFILE& db) {
   }
   out.Line(head);
 
+  std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
+  for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
   std::string line;
-  std::string value;
+  std::string shown;
   for (int r = 1; r <= records; ++r) {
     line = RecordNumber(r);
     line += ' ';
     line += HexLong(db.RecordOffset(r));
     for (int i = 1; i <= n; ++i) {
-      value = db.GetDisplayValue(i, r);
-      if (i != n) value.resize(width[static_cast<size_t>(i)], ' ');
+      const size_t column = static_cast<size_t>(i);
+      // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
+      std::string_view value = db.FieldValueView(i, r);
+      if (is_boolean[column]) {
+        shown = db.GetDisplayValue(i, r);
+        if (i != n) shown.resize(width[column], ' ');
+        value = shown;
+      }
       line += ' ';
-      line += DatabaseTextToConsole(value, true);
+      AppendDatabaseTextToConsole(line, value, true);
+      if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
     }
     out.Line(line);
   }
