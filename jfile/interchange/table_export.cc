@@ -123,10 +123,9 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   }
   out.Put(kLineEnd);
 
-  // Blanks that may still turn out to end the line, which keeps none.
-  size_t pending_blanks = 0;
   for (int r = 1; r <= db.RecordCount(); ++r) {
-    pending_blanks = 0;
+    // Blanks held back until a later value shows that they do not end the line, which keeps none.
+    size_t pending_blanks = 0;
     for (size_t k = 0; k < columns.size(); ++k) {
       const std::string value = db.GetDisplayValue(columns[k], r);
       const size_t width = k + 1 == columns.size() ? 0 : widths[k] + 1;
