@@ -72,10 +72,7 @@ const std::array<uint8_t, 256>& Windows1252To850() {
   return table;
 }
 
-}  // namespace
-
-std::string Utf8Of(uint16_t cp) {
-  std::string out;
+void AppendUtf8(std::string& out, uint16_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -86,6 +83,13 @@ std::string Utf8Of(uint16_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+}  // namespace
+
+std::string Utf8Of(uint16_t cp) {
+  std::string out;
+  AppendUtf8(out, cp);
   return out;
 }
 
@@ -98,9 +102,9 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
   return DatabaseTextToConsole(text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
-std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset) {
-  std::string out;
-  out.reserve(text.size());
+namespace {
+
+void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
   for (char c : text) {
     uint8_t b = static_cast<uint8_t>(c);
     if (charset == ConsoleCharset::kCodePage850) {
@@ -113,10 +117,22 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
     if (cp == 0 && b != 0) {
       out += kNoCharacter;
     } else {
-      out += Utf8Of(cp);
+      AppendUtf8(out, cp);
     }
   }
+}
+
+}  // namespace
+
+std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset) {
+  std::string out;
+  out.reserve(text.size());
+  AppendConsoleText(out, text, substitute_line_feeds, charset);
   return out;
+}
+
+void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds) {
+  AppendConsoleText(out, text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
 std::string DatabaseTextToUtf8Console(const std::string& text) {

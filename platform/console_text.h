@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace jf {
 
@@ -19,6 +20,8 @@ ConsoleCharset CurrentConsoleCharset();
 // "¤" on a UTF-8 console.
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds = false);
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
+// DatabaseTextToConsole's result appended to out, without a text of its own on the way.
+void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds);
 
 // Database text the design prints as it stands (database names, field names, popup values, date-book text):
 // converted from Windows-1252 on a UTF-8 console, so the terminal can show every byte; the bytes themselves on a

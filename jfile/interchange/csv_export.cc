@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "common/block_writer.h"
 #include "common/dates.h"
 #include "base/errors.h"
 #include "common/file_names.h"
@@ -27,7 +28,6 @@ constexpr char kSampleMonthText[] = "12";
 constexpr char kSampleYearText[] = "2001";
 constexpr int kDayDigits = 2;
 constexpr int kMonthDigits = 2;
-constexpr size_t kExportDateSize = 11;  // "DD Mon YYYY"
 constexpr int kYearDigits = 4;
 constexpr int kCenturyPivot = 80;
 
@@ -115,50 +115,41 @@ void SetKey(ProfileDocument& def, const std::string& key, const std::string& val
 
 std::string ExportDateText(const std::string& value) { return ExportDate(value, ProbeDateSample()); }
 
-std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
   const std::vector<int32_t> fields = SelectedFields(selection);
   std::vector<bool> is_date;
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
   const DateSample sample = ProbeDateSample();
 
-  // Room for the whole file at once (an exported date takes at most "DD Mon YYYY"), so that building it never
-  // holds two copies of a large file while the text grows.
-  size_t size = 0;
-  for (size_t k = 0; k < fields.size(); ++k) size += db.GetFieldName(fields[k]).size() + 3;
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    size += (sizeof kLineEnd - 1);
-    for (size_t k = 0; k < fields.size(); ++k) {
-      size += db.FieldValueView(fields[k], r).size() + (is_date[k] ? kExportDateSize : 0) + 3;
-    }
-  }
-  std::string out;
-  out.reserve(size + (sizeof kLineEnd - 1));
-  auto append_quoted = [&out](const std::string& text, bool last) {
-    out += '"';
-    out += text;
-    out += '"';
-    if (!last) out += ',';
+  BlockWriter out(sink);
+  auto put_quoted = [&out](std::string_view text, bool last) {
+    out.Put('"');
+    out.Put(text);
+    out.Put('"');
+    if (!last) out.Put(',');
   };
-  for (size_t k = 0; k < fields.size(); ++k) append_quoted(db.GetFieldName(fields[k]), k + 1 == fields.size());
-  out += kLineEnd;
+  for (size_t k = 0; k < fields.size(); ++k) put_quoted(db.GetFieldName(fields[k]), k + 1 == fields.size());
+  out.Put(kLineEnd);
   for (int r = 1; r <= db.RecordCount(); ++r) {
     for (size_t k = 0; k < fields.size(); ++k) {
       const std::string_view stored = db.FieldValueView(fields[k], r);
       if (is_date[k]) {
-        append_quoted(ExportDate(SubstituteLineFeeds(std::string(stored)), sample), k + 1 == fields.size());
+        put_quoted(ExportDate(SubstituteLineFeeds(std::string(stored)), sample), k + 1 == fields.size());
         continue;
       }
-      // Most values are copied once, straight from the record, with their line feeds substituted in place.
-      out += '"';
-      const size_t start = out.size();
-      out += stored;
-      std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n', kLineFeedSubstitute);
-      out += '"';
-      if (k + 1 != fields.size()) out += ',';
+      // Most values are copied once, straight from the record, with their line feeds substituted on the way.
+      out.Put('"');
+      out.PutReplacing(stored, '\n', kLineFeedSubstitute);
+      out.Put('"');
+      if (k + 1 != fields.size()) out.Put(',');
     }
-    out += kLineEnd;
+    out.Put(kLineEnd);
   }
-  return out;
+  out.Flush();
+}
+
+std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+  return BytesWrittenBy([&](ByteSink& sink) { WriteCsvExport(db, selection, sink); });
 }
 
 void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, ProfileDocument& def) {
@@ -214,7 +205,7 @@ void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, Profile
 void ExportCSV(TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name) {
   const std::string csv_name = ExportCsvName(file_name);
   db.Report(kWritingFormat, {csv_name});
-  WriteFileAtomically(csv_name, CsvExportBytes(db, selection));
+  ReplaceFileWith(csv_name, [&](ByteSink& sink) { WriteCsvExport(db, selection, sink); });
   db.Report("");
 
   const std::string def_name = ExportDefName(file_name);

@@ -8,6 +8,7 @@
 
 #include "common/settings.h"
 #include "jfile/model/jfile.h"
+#include "platform/stream.h"
 
 namespace jf {
 
@@ -19,7 +20,11 @@ namespace jf {
 // rewritten whole or not at all; a DEF file that cannot be written raises EFCreateError.
 void ExportCSV(TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name);
 
-// The CSV file's bytes: the field-name line and one line per record, each ended by CR LF.
+// Writes the CSV file's bytes into sink as they are made, in large blocks: the field-name line and one line per
+// record, each ended by CR LF. Raises what the sink raises.
+void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink);
+
+// The CSV file's bytes, as WriteCsvExport writes them.
 std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selection);
 
 // Sets the export's keys in the DEF document, in the writer's order, with the same result as writing them one by

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "common/block_writer.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/field_selection.h"
-#include "platform/file_io.h"
 
 namespace jf {
 namespace {
@@ -21,45 +21,53 @@ constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphen[] = " - ";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
 
-void AppendLine(std::string& out, const std::string& line) {
-  out += line;
-  out += kLineEnd;
-}
-
-void AppendCell(std::string& out, const std::string& text) {
-  out += "  <TD>";
-  out += text;
-  out += "</TD>";
-  out += kLineEnd;
+void PutLine(BlockWriter& out, std::string_view line) {
+  out.Put(line);
+  out.Put(kLineEnd);
 }
 
 // A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
 // what replacing the one and then the other would.
-std::string HtmlCellText(const std::string& value) {
-  if (value.empty()) return kEmptyCell;
-  const std::string_view spaced_hyphen = kSpacedHyphen;
-  std::string text;
-  text.reserve(value.size());
-  for (size_t i = 0; i < value.size();) {
-    if (std::string_view(value).substr(i, spaced_hyphen.size()) == spaced_hyphen) {
-      text += kSpacedHyphenCell;
-      i += spaced_hyphen.size();
-    } else {
-      if (value[i] == '\n') {
-        text += kLineBreak;
-      } else {
-        text += value[i];
-      }
-      ++i;
-    }
+void PutHtmlCellText(BlockWriter& out, std::string_view value) {
+  if (value.empty()) {
+    out.Put(kEmptyCell);
+    return;
   }
-  return text;
+  const std::string_view spaced_hyphen = kSpacedHyphen;
+  size_t plain = 0;  // start of the run of bytes that pass unchanged
+  for (size_t i = 0; i < value.size();) {
+    const bool hyphen = value.substr(i, spaced_hyphen.size()) == spaced_hyphen;
+    if (!hyphen && value[i] != '\n') {
+      ++i;
+      continue;
+    }
+    out.Put(value.substr(plain, i - plain));
+    out.Put(hyphen ? kSpacedHyphenCell : kLineBreak);
+    i += hyphen ? spaced_hyphen.size() : 1;
+    plain = i;
+  }
+  out.Put(value.substr(plain));
 }
 
-// text padded with blanks to width characters.
-void AppendPadded(std::string& out, const std::string& text, size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
+void PutCell(BlockWriter& out, std::string_view text, bool as_html) {
+  out.Put("  <TD>");
+  if (as_html) {
+    PutHtmlCellText(out, text);
+  } else {
+    out.Put(text);
+  }
+  out.Put("</TD>");
+  out.Put(kLineEnd);
+}
+
+// The fields of selection, checked against what a text table holds.
+std::vector<int32_t> TextColumns(const std::vector<int32_t>& selection) {
+  std::vector<int32_t> columns = SelectedFields(selection);
+  if (columns.size() > static_cast<size_t>(kMaxTextTableColumns)) {
+    throw ERangeError("ExportText: Too many columns: " + IntegerText(static_cast<int32_t>(columns.size())) +
+                      " (at most " + IntegerText(kMaxTextTableColumns) + ")");
+  }
+  return columns;
 }
 
 }  // namespace
@@ -67,46 +75,36 @@ void AppendPadded(std::string& out, const std::string& text, size_t width) {
 std::string ExportHtmlName(const std::string& name) { return DefaultExtension(name, kHtmlExtension); }
 std::string ExportTextName(const std::string& name) { return DefaultExtension(name, kTextExtension); }
 
-std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
   const std::vector<int32_t> columns = SelectedFields(selection);
-  // Room for the rows at once (a cell adds its tags and line end, a row its own; the header is the slack), so
-  // that building a large table never holds two copies of it while the text grows.
-  constexpr size_t kCellMarkup = 16;
-  constexpr size_t kRowMarkup = 16;
-  size_t size = 0;
+  BlockWriter out(sink);
+  PutLine(out, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>");
+  PutLine(out, "<TR>");
+  PutLine(out, "  <TD COLSPAN=" + IntegerText(static_cast<int32_t>(columns.size())) +
+                   " ALIGN=CENTER><CENTER><H1>" + db.Header().name + "</H1></CENTER></TD>");
+  PutLine(out, "</TR>");
+  PutLine(out, "<TR>");
+  for (int32_t f : columns) PutCell(out, db.GetFieldName(f), false);
+  PutLine(out, "</TR>");
   for (int r = 1; r <= db.RecordCount(); ++r) {
-    size += kRowMarkup;
-    for (int32_t f : columns) size += db.FieldValueView(f, r).size() + kCellMarkup;
+    PutLine(out, "<TR>");
+    for (int32_t f : columns) PutCell(out, db.GetDisplayValue(f, r), true);
+    PutLine(out, "</TR>");
   }
-  std::string out;
-  out.reserve(size + 1024);
-  AppendLine(out, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>");
-  AppendLine(out, "<TR>");
-  AppendLine(out, "  <TD COLSPAN=" + IntegerText(static_cast<int32_t>(columns.size())) +
-                      " ALIGN=CENTER><CENTER><H1>" + db.Header().name + "</H1></CENTER></TD>");
-  AppendLine(out, "</TR>");
-  AppendLine(out, "<TR>");
-  for (int32_t f : columns) AppendCell(out, db.GetFieldName(f));
-  AppendLine(out, "</TR>");
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    AppendLine(out, "<TR>");
-    for (int32_t f : columns) AppendCell(out, HtmlCellText(db.GetDisplayValue(f, r)));
-    AppendLine(out, "</TR>");
-  }
-  AppendLine(out, "</TABLE>");
-  return out;
+  PutLine(out, "</TABLE>");
+  out.Flush();
+}
+
+std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+  return BytesWrittenBy([&](ByteSink& sink) { WriteHtmlExport(db, selection, sink); });
 }
 
 void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name) {
-  WriteFileAtomically(ExportHtmlName(file_name), HtmlExportBytes(db, selection));
+  ReplaceFileWith(ExportHtmlName(file_name), [&](ByteSink& sink) { WriteHtmlExport(db, selection, sink); });
 }
 
-std::string TextExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
-  const std::vector<int32_t> columns = SelectedFields(selection);
-  if (columns.size() > static_cast<size_t>(kMaxTextTableColumns)) {
-    throw ERangeError("ExportText: Too many columns: " + IntegerText(static_cast<int32_t>(columns.size())) +
-                      " (at most " + IntegerText(kMaxTextTableColumns) + ")");
-  }
+void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
+  const std::vector<int32_t> columns = TextColumns(selection);
   std::vector<size_t> widths;
   for (int32_t f : columns) {
     size_t width = db.GetFieldName(f).size();
@@ -114,32 +112,45 @@ std::string TextExportBytes(const TJFILE& db, const std::vector<int32_t>& select
     widths.push_back(width);
   }
 
-  std::string out;
+  BlockWriter out(sink);
   // The last name goes unpadded only when its field stands at the selection's final position.
   const bool final_entry_named = !selection.empty() && selection.back() != 0;
   for (size_t k = 0; k < columns.size(); ++k) {
     const std::string name = db.GetFieldName(columns[k]);
     const bool unpadded = final_entry_named && k + 1 == columns.size();
-    AppendPadded(out, name, unpadded ? 0 : widths[k] + 1);
+    out.Put(name);
+    if (!unpadded && name.size() < widths[k] + 1) out.PutRepeated(' ', widths[k] + 1 - name.size());
   }
-  out += kLineEnd;
+  out.Put(kLineEnd);
 
-  std::string line;
   for (int r = 1; r <= db.RecordCount(); ++r) {
-    line.clear();
+    // Blanks held back until a later value shows that they do not end the line, which keeps none.
+    size_t pending_blanks = 0;
     for (size_t k = 0; k < columns.size(); ++k) {
-      const std::string value = SubstituteLineFeeds(db.GetDisplayValue(columns[k], r));
-      AppendPadded(line, value, k + 1 == columns.size() ? 0 : widths[k] + 1);
+      const std::string value = db.GetDisplayValue(columns[k], r);
+      const size_t width = k + 1 == columns.size() ? 0 : widths[k] + 1;
+      const size_t text_end = value.find_last_not_of(' ') + 1;  // 0 for a value of blanks only
+      if (text_end > 0) {
+        out.PutRepeated(' ', pending_blanks);
+        pending_blanks = 0;
+        out.PutReplacing(std::string_view(value).substr(0, text_end), '\n', kLineFeedSubstitute);
+      }
+      pending_blanks += value.size() - text_end;
+      if (value.size() < width) pending_blanks += width - value.size();
     }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line;
-    out += kLineEnd;
+    out.Put(kLineEnd);
   }
-  return out;
+  out.Flush();
+}
+
+std::string TextExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+  return BytesWrittenBy([&](ByteSink& sink) { WriteTextExport(db, selection, sink); });
 }
 
 void ExportText(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name) {
-  WriteFileAtomically(ExportTextName(file_name), TextExportBytes(db, selection));
+  // A selection too wide for a text table is refused before any file is made.
+  TextColumns(selection);
+  ReplaceFileWith(ExportTextName(file_name), [&](ByteSink& sink) { WriteTextExport(db, selection, sink); });
 }
 
 }  // namespace jf

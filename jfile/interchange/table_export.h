@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "jfile/model/jfile.h"
+#include "platform/stream.h"
 
 namespace jf {
 
@@ -25,6 +26,8 @@ void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const s
 // column), the heading row, a row per record in database order, the closing line. A cell shows "&nbsp;" for an
 // empty value, "<BR>" for each line feed and "&nbsp;-&nbsp;" for each " - ".
 std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection);
+// Writes the HTML file's bytes into sink as they are made, in large blocks; raises what the sink raises.
+void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink);
 
 // Writes the text table of the fields in selection (entries 0 skipped) to file_name, which gets the extension
 // TXT when it has none and is not expanded; replaced whole or not at all, failures as for ExportHTML. Raises
@@ -35,6 +38,9 @@ void ExportText(const TJFILE& db, const std::vector<int32_t>& selection, const s
 // blank. The heading line's last name is not padded when it stands at the selection's final position; record
 // lines hold values with line feeds shown as the line-feed substitute byte, and end in no blanks.
 std::string TextExportBytes(const TJFILE& db, const std::vector<int32_t>& selection);
+// Writes the text file's bytes into sink in large blocks (after a first pass that measures the columns); raises
+// ERangeError as ExportText, and what the sink raises.
+void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink);
 
 // The file names the two exports write: name with the extension HTM (TXT) added when it has none.
 std::string ExportHtmlName(const std::string& name);

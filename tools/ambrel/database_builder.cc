@@ -122,9 +122,10 @@ void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version) {
   for (int i = 1; i <= f; ++i) db.SetFieldName(std::string(tables.lines.Value(1, i)), i);
 
   const bool short_dates = version <= kLastOldVersion;
+  std::string value;  // one buffer for every value on its way into the database
   for (int r = 1; r <= records; ++r) {
     for (int i = 1; i <= f; ++i) {
-      std::string value(tables.lines.Value(r + 1, i));
+      value.assign(tables.lines.Value(r + 1, i));
       if (short_dates && tables.types[static_cast<size_t>(i - 1)] == field_type::kDate) value = ShortDateOf(value);
       db.SetFieldValue(value, i, r);
     }

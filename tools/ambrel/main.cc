@@ -1,5 +1,6 @@
 // Ambrel: converts CSV files, with their optional DEF files, into JFile databases.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/command_line.h"
@@ -96,14 +97,15 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
   Out("Reading " + input);
   if (!options.filter.empty()) Out(" (filtering \"" + options.filter + "\"");
+  std::string bytes = ReadWholeFile(input, FileOpenMode::kReadOnly);
   // A Palm database read as CSV text would only give nonsense, and its output could be the database itself.
-  if (IsPalmDatabaseFile(input)) {
+  if (IsPalmDatabaseImage(bytes)) {
     OutLine(std::string(kProblemMark) + input + " is a Palm database, not a CSV file");
     OutLine();
     return;
   }
   // A DEF file or a plain spreadsheet export has no quoted field names and gives no database.
-  if (!ReadCsvText(ReadWholeFile(input, FileOpenMode::kReadOnly), input, options, tables, PrintNote)) {
+  if (!ReadCsvText(std::move(bytes), input, options, tables, PrintNote)) {
     OutLine(std::string(kProblemMark) + input + " has no quoted field names: not a CSV file of this format");
     OutLine();
     return;
@@ -129,6 +131,8 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   TJFILE db;
   db.CreateNew(output);
   FillDatabase(db, tables, version);
+  // The database holds every value now: the CSV text goes before the database's image is made.
+  tables.lines.Clear();
   std::string name = OptionalArg(3).substr(0, pdb_layout::kMaxNameLength);
   if (name.empty()) name = tables.title;
   db.SaveAs(name);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/block_writer.h"
 #include "common/coding.h"
 #include "common/dates.h"
 #include "common/strings.h"
@@ -32,10 +33,26 @@ constexpr size_t kDateBookText = 18;
 // A shorter record holds no creation time and is dumped in hex.
 constexpr size_t kDateBookMinSize = kDateBookCreated + 4;
 
-void Line(const std::string& text = std::string()) {
-  Out(text);
-  Out("\r\n");
-}
+// Standard output as a sink.
+class StdOutSink : public ByteSink {
+ public:
+  void Write(const void* buffer, size_t n) override { Out(std::string_view(static_cast<const char*>(buffer), n)); }
+};
+
+// The report's lines, handed to standard output in large blocks as they are made. What is gathered reaches it
+// also when an error ends the report, before the error is shown.
+class ReportOut {
+ public:
+  ~ReportOut() { out_.Flush(); }  // standard output never raises: it notes a failure for the run's end
+  void Line(std::string_view text = {}) {
+    out_.Put(text);
+    out_.Put("\r\n");
+  }
+
+ private:
+  StdOutSink sink_;
+  BlockWriter out_{sink_};
+};
 
 // The four stored bytes of an id as the header report shows them: read as a little-endian number.
 std::string StoredBytesHex(const FourBytes& id) { return HexLong(GetLittle32(id.data())); }
@@ -97,27 +114,28 @@ std::string DateBookLine(std::string_view data) {
 }  // namespace
 
 void PrintHeaderReport(TPalmPilotDB& db) {
+  ReportOut out;
   const PalmHeader& h = db.Header();
-  Line("DataBase Name    : " + Shown(h.name));
-  Line("Flags            : " + HexWord(h.attributes));
-  Line("Version          : " + IntegerText(h.version));
-  Line("Creation Time    : " + PalmTimeText(h.creation_time));
-  Line("Modification Time: " + PalmTimeText(h.modification_time));
-  Line("Backup Time      : " + PalmTimeText(h.backup_time));
-  Line("Modification No. : " + HexLong(h.modification_number));
-  Line("Application Info : " + HexLong(h.app_info_offset));
-  Line("Sort Info        : " + HexLong(h.sort_info_offset));
-  Line("DataBase ID      : " + StoredBytesHex(h.type) + " " + Shown(IdText(h.type)));
-  Line("Application ID   : " + StoredBytesHex(h.creator) + " " + Shown(IdText(h.creator)));
-  Line("Unique ID        : " + StoredBytesHex(h.unique_id_seed));
-  Line("Next Record ID   : " + StoredBytesHex(h.next_record_list_id));
-  Line("Records          : " + IntegerText(h.record_count));
+  out.Line("DataBase Name    : " + Shown(h.name));
+  out.Line("Flags            : " + HexWord(h.attributes));
+  out.Line("Version          : " + IntegerText(h.version));
+  out.Line("Creation Time    : " + PalmTimeText(h.creation_time));
+  out.Line("Modification Time: " + PalmTimeText(h.modification_time));
+  out.Line("Backup Time      : " + PalmTimeText(h.backup_time));
+  out.Line("Modification No. : " + HexLong(h.modification_number));
+  out.Line("Application Info : " + HexLong(h.app_info_offset));
+  out.Line("Sort Info        : " + HexLong(h.sort_info_offset));
+  out.Line("DataBase ID      : " + StoredBytesHex(h.type) + " " + Shown(IdText(h.type)));
+  out.Line("Application ID   : " + StoredBytesHex(h.creator) + " " + Shown(IdText(h.creator)));
+  out.Line("Unique ID        : " + StoredBytesHex(h.unique_id_seed));
+  out.Line("Next Record ID   : " + StoredBytesHex(h.next_record_list_id));
+  out.Line("Records          : " + IntegerText(h.record_count));
   // A file shorter than a header shows zeros for what it lacks; say so rather than pass them off as values.
   const uint64_t size = db.GetStream().Size();
   const uint64_t held = size > db.Base() ? size - db.Base() : 0;
   if (held < pdb_layout::kHeaderSize) {
-    Line("Header cut short: the file holds " + IntegerText(static_cast<int32_t>(held)) + " of " +
-         IntegerText(static_cast<int32_t>(pdb_layout::kHeaderSize)) + " bytes");
+    out.Line("Header cut short: the file holds " + IntegerText(static_cast<int32_t>(held)) + " of " +
+             IntegerText(static_cast<int32_t>(pdb_layout::kHeaderSize)) + " bytes");
   }
 }
 
@@ -127,33 +145,35 @@ bool IsReportedAsJFile(const PalmHeader& h) {
 }
 
 void PrintRecordReport(TPalmPilotDB& db, bool interpret) {
-  Line();
+  ReportOut out;
+  out.Line();
   const bool date_book = interpret && IsDateBook(db.Header());
   const int entries = static_cast<int>(db.RecordList().size());
   for (int i = 1; i <= entries; ++i) {
-    Line("Record #" + RecordNumber(i) + " at offset " + HexLong(db.RecordOffset(i)));
+    out.Line("Record #" + RecordNumber(i) + " at offset " + HexLong(db.RecordOffset(i)));
     bool deleted = false;
     const std::string data = db.ReadRecordData(i, &deleted);
     if (deleted) continue;
     if (date_book && data.size() >= kDateBookMinSize) {
-      Line(DateBookLine(data));
+      out.Line(DateBookLine(data));
       continue;
     }
-    for (size_t start = 0; start < data.size(); start += kDumpBytesPerLine) Line(HexDumpLine(data, start));
+    for (size_t start = 0; start < data.size(); start += kDumpBytesPerLine) out.Line(HexDumpLine(data, start));
   }
   if (db.RecordListTruncated()) {
-    Line("Record list cut short: the file holds " + IntegerText(entries) + " of " +
-         IntegerText(db.Header().record_count) + " entries");
+    out.Line("Record list cut short: the file holds " + IntegerText(entries) + " of " +
+             IntegerText(db.Header().record_count) + " entries");
   }
 }
 
 void PrintJFileReport(const TJFILE& db) {
+  ReportOut out;
   const int n = db.GetFieldCount();
   const int records = db.RecordCount();
 
-  Line("Category         : " + IntegerText(db.GetCategory()));
-  Line(std::string("Read/Only        : ") + (db.GetReadOnly() ? "TRUE" : "FALSE"));
-  Line();
+  out.Line("Category         : " + IntegerText(db.GetCategory()));
+  out.Line(std::string("Read/Only        : ") + (db.GetReadOnly() ? "TRUE" : "FALSE"));
+  out.Line();
 
   std::vector<size_t> width(static_cast<size_t>(n) + 1, 0);
   size_t longest_name = 0;
@@ -169,34 +189,49 @@ void PrintJFileReport(const TJFILE& db) {
   }
 
   for (int i = 1; i <= n; ++i) {
-    Line("Field " + FieldNumber(i) + " " + Shown(PadToWidth("(" + db.GetFieldName(i) + ")", longest_name + 2)) +
-         " is of type " + db.GetFieldTypeName(i));
+    out.Line("Field " + FieldNumber(i) + " " + Shown(PadToWidth("(" + db.GetFieldName(i) + ")", longest_name + 2)) +
+             " is of type " + db.GetFieldTypeName(i));
   }
-  Line();
+  out.Line();
 
   for (int i = 1; i <= n; ++i) {
     if (db.GetFieldType(i) != field_type::kList) continue;
     std::string line = "Field " + FieldNumber(i) + " " +
                        Shown(PadToWidth("(" + db.GetFieldName(i) + ")", longest_list_name + 2)) + " PopUp List:";
     for (int j = 1; j <= db.PopupCount(i); ++j) line += " " + Shown(db.GetPopupValue(j, i));
-    Line(line);
+    out.Line(line);
   }
-  if (longest_list_name > 0) Line();
+  if (longest_list_name > 0) out.Line();
 
   std::string head = "Rec#  Offset ";
   for (int i = 1; i <= n; ++i) {
     const std::string name = db.GetFieldName(i);
     head += " " + Shown(i == n ? name : PadToWidth(name, width[static_cast<size_t>(i)]));
   }
-  Line(head);
+  out.Line(head);
 
+  std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
+  for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
+  std::string line;
+  std::string shown;
   for (int r = 1; r <= records; ++r) {
-    std::string line = RecordNumber(r) + " " + HexLong(db.RecordOffset(r));
+    line = RecordNumber(r);
+    line += ' ';
+    line += HexLong(db.RecordOffset(r));
     for (int i = 1; i <= n; ++i) {
-      const std::string value = db.GetDisplayValue(i, r);
-      line += " " + DatabaseTextToConsole(i == n ? value : PadToWidth(value, width[static_cast<size_t>(i)]), true);
+      const size_t column = static_cast<size_t>(i);
+      // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
+      std::string_view value = db.FieldValueView(i, r);
+      if (is_boolean[column]) {
+        shown = db.GetDisplayValue(i, r);
+        if (i != n) shown.resize(width[column], ' ');
+        value = shown;
+      }
+      line += ' ';
+      AppendDatabaseTextToConsole(line, value, true);
+      if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
     }
-    Line(line);
+    out.Line(line);
   }
 }
 
