@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,8 +30,9 @@ bool IsReadOnlyFile(const std::string& name);
 // read-only. A named pipe is never waited on.
 std::string ReadWholeFile(const std::string& name, FileOpenMode mode);
 
-// The first n bytes of an existing regular file (fewer when it is shorter); empty when it cannot be read.
-std::string ReadFileHead(const std::string& name, size_t n);
+// The first n bytes of an existing regular file (fewer when it is shorter); empty when it cannot be read. size,
+// when given, receives the file's whole size (0 when it cannot be read).
+std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size = nullptr);
 
 // Replaces the file's contents with bytes: writes a temporary file in the same folder, flushes it to disk and
 // renames it over the target, keeping the target's permissions and owner. A symbolic link is followed: the file

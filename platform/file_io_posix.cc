@@ -237,10 +237,12 @@ std::string ReadWholeFile(const std::string& name, FileOpenMode mode) {
   return bytes;
 }
 
-std::string ReadFileHead(const std::string& name, size_t n) {
+std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size) {
   struct stat st;
+  if (size != nullptr) *size = 0;
   int fd = OpenRegularFile(ResolveExistingCase(name), false, &st);
   if (fd < 0) return std::string();
+  if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
   std::string bytes(n, '\0');
   size_t done = 0;
   while (done < n) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/coding.h"
 #include "common/dates.h"
@@ -107,31 +108,40 @@ void EncodeRecordEntry(const RecordEntry& e, uint8_t* p) {
   std::memcpy(p + kEntryUniqueIdOffset, e.unique_id.data(), 3);
 }
 
-bool IsPalmDatabaseImage(const std::string& bytes) {
-  if (bytes.size() < kHeaderSize) return false;
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+namespace {
+
+// The test of IsPalmDatabaseImage on the file's first bytes (at least its header and record list) and its size.
+bool IsPalmDatabaseHead(std::string_view head, uint64_t size) {
+  if (head.size() < kHeaderSize || size < kHeaderSize) return false;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(head.data());
   PalmHeader h = DecodeHeader(p);
   uint64_t list_end = kHeaderSize + uint64_t{h.record_count} * kRecordEntrySize;
-  if (list_end > bytes.size()) return false;
+  if (list_end > size || list_end > head.size()) return false;
   uint64_t previous = list_end;
   if (h.app_info_offset != 0) {
-    if (h.app_info_offset < list_end || h.app_info_offset > bytes.size()) return false;
+    if (h.app_info_offset < list_end || h.app_info_offset > size) return false;
     previous = h.app_info_offset;
   }
   for (uint32_t i = 0; i < h.record_count; ++i) {
     uint32_t offset = GetBig32(p + kHeaderSize + i * kRecordEntrySize + kEntryOffsetOffset);
-    if (offset < previous || offset > bytes.size()) return false;
+    if (offset < previous || offset > size) return false;
     previous = offset;
   }
   return true;
 }
 
+}  // namespace
+
+bool IsPalmDatabaseImage(const std::string& bytes) { return IsPalmDatabaseHead(bytes, bytes.size()); }
+
 bool IsPalmDatabaseFile(const std::string& name) {
-  try {
-    return IsPalmDatabaseImage(ReadWholeFile(name, FileOpenMode::kReadOnly));
-  } catch (const EError&) {
-    return false;
-  }
+  // Only the header and the record list are read, not the whole file.
+  uint64_t size = 0;
+  const std::string header = ReadFileHead(name, kHeaderSize, &size);
+  if (header.size() < kHeaderSize) return false;
+  const uint64_t list_end =
+      kHeaderSize + uint64_t{GetBig16(reinterpret_cast<const uint8_t*>(header.data()) + kRecordCountOffset)} * kRecordEntrySize;
+  return IsPalmDatabaseHead(ReadFileHead(name, static_cast<size_t>(list_end)), size);
 }
 
 TPalmPilotDB::TPalmPilotDB() : stream_(std::make_unique<MemoryStream>()) {}
