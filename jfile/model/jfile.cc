@@ -497,6 +497,36 @@ std::string_view TJFILE::FieldValueView(int i, int r) const {
   return records_[static_cast<size_t>(r - 1)]->Get(i);
 }
 
+void TJFILE::KeepBytes(std::shared_ptr<const std::string> bytes) {
+  if (bytes && std::find(images_.begin(), images_.end(), bytes) == images_.end()) images_.push_back(std::move(bytes));
+}
+
+void TJFILE::SetFieldValueShared(std::string_view value, int i, int r) {
+  if (r < 1 || static_cast<size_t>(r) > records_.size() || i < 1 || i > kMaxFields) return;
+  TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
+  if (holder == nullptr) return;
+  const std::less_equal<const char*> at_or_before;
+  const std::string* kept = nullptr;
+  for (const auto& image : images_) {
+    if (!value.empty() && at_or_before(image->data(), value.data()) &&
+        at_or_before(value.data() + value.size(), image->data() + image->size())) {
+      kept = image.get();
+    }
+  }
+  if (kept == nullptr || GetFieldType(i) == field_type::kBoolean || value.find('\0') != std::string_view::npos) {
+    SetFieldValue(std::string(value), i, r);
+    return;
+  }
+  if (holder->Get(i) == value) return;
+  if (holder->Base() == nullptr) holder->ViewInto(kept->data());
+  if (holder->Base() == kept->data()) {
+    holder->SetView(i, value);
+  } else {
+    holder->Set(i, value);
+  }
+  Changed();
+}
+
 void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const std::vector<int>& fields) {
   if (r < 1 || static_cast<size_t>(r) > records_.size() || !records_[static_cast<size_t>(r - 1)]) return;
   TDATA& holder = *records_[static_cast<size_t>(r - 1)];

@@ -177,6 +177,11 @@ class TJFILE : public TPalmPilotDB {
   std::string_view FieldValueView(int i, int r) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
+  // Keeps bytes for as long as the database lives, so that SetFieldValueShared may store views into them.
+  void KeepBytes(std::shared_ptr<const std::string> bytes);
+  // Stores the value as SetFieldValue does; where it is stored as it stands and lies in bytes given to KeepBytes,
+  // the record keeps a view into them instead of a copy.
+  void SetFieldValueShared(std::string_view value, int i, int r);
   // Gives record r the values that record source_r of source holds in the fields listed (the k-th listed field
   // becomes field k), stored as SetFieldValue stores them. Values that source read from its file are shared, not
   // copied: this database then keeps those bytes for as long as it lives.

@@ -462,6 +462,29 @@ TEST(SaveTest, TakenRecordValuesOutliveTheirSource) {
   EXPECT_EQ(back->GetFieldValue(2, 2), "1");
 }
 
+// Values stored from kept bytes are views into them: they outlive the caller's hold on the bytes; a BOOLEAN
+// text is converted and a value holding a NUL is cut on saving as SetFieldValue's are.
+TEST(SaveTest, SharedValuesFromKeptBytes) {
+  TJFILE db;
+  db.SetFieldCount(3);
+  db.SetFieldType(field_type::kBoolean, 2);
+  db.SetRecordCount(1);
+  {
+    auto bytes = std::make_shared<const std::string>(std::string("Ann,true,a\0b", 13));
+    db.KeepBytes(bytes);
+    const std::string_view text(*bytes);
+    db.SetFieldValueShared(text.substr(0, 3), 1, 1);
+    db.SetFieldValueShared(text.substr(4, 4), 2, 1);
+    db.SetFieldValueShared(text.substr(9, 4), 3, 1);
+  }
+  EXPECT_EQ(db.GetFieldValue(1, 1), "Ann");
+  EXPECT_EQ(db.GetFieldValue(2, 1), "1");
+  auto back = Load(Save(db));
+  EXPECT_EQ(back->GetFieldValue(1, 1), "Ann");
+  EXPECT_EQ(back->GetFieldValue(2, 1), "1");
+  EXPECT_EQ(back->GetFieldValue(3, 1), "a");
+}
+
 TEST(SaveTest, FailedSaveAsLeavesTheObjectAsItWas) {
   jf::testing::TempDir dir;
   std::string path = dir.File("sub/x.pdb");

@@ -122,12 +122,16 @@ void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version) {
   for (int i = 1; i <= f; ++i) db.SetFieldName(std::string(tables.lines.Value(1, i)), i);
 
   const bool short_dates = version <= kLastOldVersion;
-  std::string value;  // one buffer for every value on its way into the database
+  // Values stored as they were read stay views into the read text, which the database keeps.
+  db.KeepBytes(tables.lines.SharedText());
   for (int r = 1; r <= records; ++r) {
     for (int i = 1; i <= f; ++i) {
-      value.assign(tables.lines.Value(r + 1, i));
-      if (short_dates && tables.types[static_cast<size_t>(i - 1)] == field_type::kDate) value = ShortDateOf(value);
-      db.SetFieldValue(value, i, r);
+      const std::string_view value = tables.lines.Value(r + 1, i);
+      if (short_dates && tables.types[static_cast<size_t>(i - 1)] == field_type::kDate) {
+        db.SetFieldValue(ShortDateOf(std::string(value)), i, r);
+      } else {
+        db.SetFieldValueShared(value, i, r);
+      }
     }
   }
 

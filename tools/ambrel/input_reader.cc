@@ -157,7 +157,7 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
   const Span& span = spans_[index];
-  return std::string_view(text_.data() + span.offset, span.length);
+  return std::string_view(text_->data() + span.offset, span.length);
 }
 
 int CsvLines::ValueCount(int line) const {
@@ -166,8 +166,8 @@ int CsvLines::ValueCount(int line) const {
 }
 
 void CsvLines::Clear() {
-  text_.clear();
-  text_.shrink_to_fit();
+  // A database may still hold the old text; this holder lets go of it.
+  text_ = std::make_shared<std::string>();
   spans_.clear();
   spans_.shrink_to_fit();
   line_first_.clear();
@@ -176,7 +176,7 @@ void CsvLines::Clear() {
 
 void CsvLines::Adopt(std::string text) {
   Clear();
-  text_ = std::move(text);
+  *text_ = std::move(text);
 }
 
 void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }

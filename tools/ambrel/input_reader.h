@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,11 @@ class CsvLines {
   int ValueCount(int line) const;
 
   void Clear();
+  // The text the values lie in, shared so that a database can keep views into it instead of copies.
+  std::shared_ptr<const std::string> SharedText() const { return text_; }
   // Building, used by the reader.
   void Adopt(std::string text);
-  std::string& Text() { return text_; }
+  std::string& Text() { return *text_; }
   void StartLine();
   void DropLastLine();
   void AddValue(size_t offset, size_t length);
@@ -65,7 +68,7 @@ class CsvLines {
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
-  std::string text_;
+  std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
   std::vector<Span> spans_;
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
