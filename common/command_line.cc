@@ -22,33 +22,45 @@ struct Token {
   bool quoted = false;
 };
 
-// Splits text into arguments: a word in double quotes runs to the closing quote (an unclosed one to the end,
-// keeping its opening quote), any other word to the next blank.
+// Where one argument lies in a text: its start, its value [value_begin, value_end) and whether it is quoted.
+struct Span {
+  size_t start = 0, value_begin = 0, value_end = 0;
+  bool quoted = false;
+};
+
+// Finds the argument at or after *i and moves *i past it and the blanks that follow: a word in double quotes
+// runs to the closing quote (an unclosed one to the end, keeping its opening quote), any other word to the
+// next blank. False when only blanks remain.
+bool NextSpan(const std::string& text, size_t* i, Span* span) {
+  while (*i < text.size() && text[*i] == ' ') ++*i;
+  if (*i >= text.size()) return false;
+  span->start = *i;
+  span->quoted = text[*i] == '"';
+  if (span->quoted) {
+    size_t close = text.find('"', *i + 1);
+    if (close == std::string::npos) {
+      span->value_begin = *i;
+      span->value_end = *i = text.size();
+    } else {
+      span->value_begin = *i + 1;
+      span->value_end = close;
+      *i = close + 1;
+    }
+  } else {
+    size_t blank = text.find(' ', *i);
+    if (blank == std::string::npos) blank = text.size();
+    span->value_begin = *i;
+    span->value_end = blank;
+    *i = blank < text.size() ? blank + 1 : blank;
+  }
+  return true;
+}
+
 std::vector<Token> Tokenize(const std::string& text) {
   std::vector<Token> tokens;
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  while (i < text.size()) {
-    Token token;
-    token.start = i;
-    if (text[i] == '"') {
-      token.quoted = true;
-      size_t close = text.find('"', i + 1);
-      if (close == std::string::npos) {
-        token.value = text.substr(i);
-        i = text.size();
-      } else {
-        token.value = text.substr(i + 1, close - i - 1);
-        i = close + 1;
-      }
-    } else {
-      size_t blank = text.find(' ', i);
-      if (blank == std::string::npos) blank = text.size();
-      token.value = text.substr(i, blank - i);
-      i = blank < text.size() ? blank + 1 : blank;
-    }
-    while (i < text.size() && text[i] == ' ') ++i;
-    tokens.push_back(std::move(token));
+  Span span;
+  for (size_t i = 0; NextSpan(text, &i, &span);) {
+    tokens.push_back({span.start, text.substr(span.value_begin, span.value_end - span.value_begin), span.quoted});
   }
   return tokens;
 }
@@ -72,9 +84,10 @@ bool NameAt(const std::string& text, size_t pos, const std::string& name) {
 // The position of the first option at or after from whose name begins with name: a "/" that begins an unquoted
 // word (at the start of the text or after a blank) whose word holds no further "/". npos when there is none.
 size_t FindOption(const std::string& text, size_t from, const std::string& name) {
-  for (const Token& token : Tokenize(text)) {
-    size_t pos = token.start;
-    if (pos < from || token.quoted || text[pos] != '/') continue;
+  Span span;
+  for (size_t i = 0; NextSpan(text, &i, &span);) {
+    size_t pos = span.start;
+    if (pos < from || span.quoted || text[pos] != '/') continue;
     if (pos > 0 && text[pos - 1] != ' ') continue;
     size_t word_end = text.find(' ', pos);
     if (word_end == std::string::npos) word_end = text.size();
@@ -92,6 +105,20 @@ bool TakeSign(std::string& text, size_t pos) {
     return on;
   }
   return true;
+}
+
+// The arguments of ParamText, split once and kept until the text changes, so that reading every argument of a
+// long (wildcard-expanded) command line costs one split, not one per argument.
+const std::vector<Token>& Arguments() {
+  static std::string split_text;
+  static std::vector<Token> tokens;
+  static bool valid = false;
+  if (!valid || split_text != g_param_text) {
+    split_text = g_param_text;
+    tokens = Tokenize(TrimBlanks(g_param_text));
+    valid = true;
+  }
+  return tokens;
 }
 
 }  // namespace
@@ -122,14 +149,14 @@ const std::string& ParamText() { return g_param_text; }
 
 void SetParamText(const std::string& text) { g_param_text = text; }
 
-int ArgCount() { return static_cast<int>(Tokenize(TrimBlanks(g_param_text)).size()); }
+int ArgCount() { return static_cast<int>(Arguments().size()); }
 
 std::string Arg(int n) {
   if (n == 0) {
     if (g_program_path.empty()) g_program_path = RunningProgramPath(nullptr);
     return g_program_path;
   }
-  std::vector<Token> tokens = Tokenize(TrimBlanks(g_param_text));
+  const std::vector<Token>& tokens = Arguments();
   if (n < 0 || static_cast<size_t>(n) > tokens.size()) return {};
   return tokens[static_cast<size_t>(n) - 1].value;
 }

@@ -121,14 +121,36 @@ bool ProfileDocument::Save(const std::string& file_name) const {
   }
 }
 
+const std::vector<ProfileDocument::LineKind>& ProfileDocument::Kinds() const {
+  if (kinds_valid_ && kinds_.size() == lines_.size()) return kinds_;
+  kinds_.assign(lines_.size(), LineKind());
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view text = lines_[i].text;
+    const LineMeaning meaning = Interpret(text, i == 0);
+    if (meaning.kind == LineMeaning::kOther) continue;
+    LineKind& kind = kinds_[i];
+    kind.kind = meaning.kind == LineMeaning::kHeading ? LineKind::kHeading : LineKind::kEntry;
+    kind.name_pos = meaning.name.empty() ? 0 : static_cast<size_t>(meaning.name.data() - text.data());
+    kind.name_size = meaning.name.size();
+    kind.value_pos = meaning.value.empty() ? text.size() : static_cast<size_t>(meaning.value.data() - text.data());
+  }
+  kinds_valid_ = true;
+  return kinds_;
+}
+
+std::string_view ProfileDocument::NameOf(size_t index) const {
+  const LineKind& kind = Kinds()[index];
+  return std::string_view(lines_[index].text).substr(kind.name_pos, kind.name_size);
+}
+
 bool ProfileDocument::FindSection(const std::string& section, size_t from, size_t* heading, size_t* end) const {
   std::string_view wanted = TrimBlanks(section);
+  const std::vector<LineKind>& kinds = Kinds();
   for (size_t i = from; i < lines_.size(); ++i) {
-    LineMeaning meaning = Interpret(lines_[i].text, i == 0);
-    if (meaning.kind != LineMeaning::kHeading || !SameIgnoringAsciiCase(meaning.name, wanted)) continue;
+    if (kinds[i].kind != LineKind::kHeading || !SameIgnoringAsciiCase(NameOf(i), wanted)) continue;
     *heading = i;
     size_t j = i + 1;
-    while (j < lines_.size() && Interpret(lines_[j].text, false).kind != LineMeaning::kHeading) ++j;
+    while (j < lines_.size() && kinds[j].kind != LineKind::kHeading) ++j;
     *end = j;
     return true;
   }
@@ -137,9 +159,9 @@ bool ProfileDocument::FindSection(const std::string& section, size_t from, size_
 
 bool ProfileDocument::FindKey(size_t begin, size_t end, const std::string& key, size_t* index) const {
   std::string_view wanted = TrimBlanks(key);
+  const std::vector<LineKind>& kinds = Kinds();
   for (size_t i = begin; i < end; ++i) {
-    LineMeaning meaning = Interpret(lines_[i].text, false);
-    if (meaning.kind == LineMeaning::kEntry && SameIgnoringAsciiCase(meaning.name, wanted)) {
+    if (kinds[i].kind == LineKind::kEntry && SameIgnoringAsciiCase(NameOf(i), wanted)) {
       *index = i;
       return true;
     }
@@ -150,7 +172,7 @@ bool ProfileDocument::FindKey(size_t begin, size_t end, const std::string& key, 
 std::optional<std::string> ProfileDocument::Get(const std::string& section, const std::string& key) const {
   size_t heading, end, index;
   if (!FindSection(section, 0, &heading, &end) || !FindKey(heading + 1, end, key, &index)) return std::nullopt;
-  return DeliveredValue(Interpret(lines_[index].text, false).value);
+  return DeliveredValue(std::string_view(lines_[index].text).substr(Kinds()[index].value_pos));
 }
 
 std::optional<std::vector<std::string>> ProfileDocument::Keys(const std::string& section) const {
@@ -158,8 +180,7 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(const std::string&
   if (!FindSection(section, 0, &heading, &end)) return std::nullopt;
   std::vector<std::string> keys;
   for (size_t i = heading + 1; i < end; ++i) {
-    LineMeaning meaning = Interpret(lines_[i].text, false);
-    if (meaning.kind == LineMeaning::kEntry) keys.emplace_back(meaning.name);
+    if (Kinds()[i].kind == LineKind::kEntry) keys.emplace_back(NameOf(i));
   }
   return keys;
 }
@@ -167,8 +188,7 @@ std::optional<std::vector<std::string>> ProfileDocument::Keys(const std::string&
 std::vector<std::string> ProfileDocument::Sections() const {
   std::vector<std::string> names;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    LineMeaning meaning = Interpret(lines_[i].text, i == 0);
-    if (meaning.kind == LineMeaning::kHeading) names.emplace_back(meaning.name);
+    if (Kinds()[i].kind == LineKind::kHeading) names.emplace_back(NameOf(i));
   }
   return names;
 }
@@ -195,6 +215,7 @@ bool ProfileDocument::Set(const std::string& section, const std::string& key, co
     size_t at = lines_.size();
     lines_.push_back({"[" + section_name + "]", kLineEnd});
     lines_.push_back({key_name + "=" + value, kLineEnd});
+    LinesChanged();
     EndLineBefore(at);
     modified_ = true;
     return true;
@@ -204,6 +225,7 @@ bool ProfileDocument::Set(const std::string& section, const std::string& key, co
     Line replacement{std::string(Interpret(lines_[index].text, false).name) + "=" + value, kLineEnd};
     if (replacement.text != lines_[index].text || replacement.end != lines_[index].end) {
       lines_[index] = replacement;
+      LinesChanged();
       modified_ = true;
     }
     return true;
@@ -214,6 +236,7 @@ bool ProfileDocument::Set(const std::string& section, const std::string& key, co
     if (!TrimBlanks(lines_[i].text).empty()) at = i + 1;
   }
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{key_name + "=" + value, kLineEnd});
+  LinesChanged();
   EndLineBefore(at);
   modified_ = true;
   return true;
@@ -225,6 +248,7 @@ void ProfileDocument::RemoveSection(const std::string& section) {
   while (FindSection(section, from, &heading, &end)) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(heading),
                  lines_.begin() + static_cast<std::ptrdiff_t>(end));
+    LinesChanged();
     modified_ = true;
     from = heading;
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jf {
@@ -62,8 +63,20 @@ class ProfileDocument {
   // Gives the line before position index a line end, so that a line can be put after it.
   void EndLineBefore(size_t index);
 
+  // What each line is, worked out once after each change rather than on every lookup.
+  struct LineKind {
+    enum Kind { kOther, kHeading, kEntry } kind = kOther;
+    size_t name_pos = 0, name_size = 0;  // section name or key within the line's text
+    size_t value_pos = 0;                // start of an entry's value
+  };
+  const std::vector<LineKind>& Kinds() const;
+  std::string_view NameOf(size_t index) const;
+  void LinesChanged() { kinds_valid_ = false; }
+
   std::vector<Line> lines_;
   bool modified_ = false;
+  mutable std::vector<LineKind> kinds_;
+  mutable bool kinds_valid_ = false;
 };
 
 // A settings file held for a whole run: read once, on first use; each change that alters the file is written

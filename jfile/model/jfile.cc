@@ -593,7 +593,7 @@ uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
   return bytes;
 }
 
-void TJFILE::WriteRecords(ByteSink& sink) {
+void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   const size_t limit = WriteLimit();
   const int count = GetFieldCount();
   const bool table = mode_ != DataBaseMode::STD;
@@ -601,7 +601,7 @@ void TJFILE::WriteRecords(ByteSink& sink) {
   // Records gather in one buffer that goes to the sink in large pieces.
   constexpr size_t kChunk = size_t{1} << 20;
   std::string out;
-  out.reserve(kChunk + kChunk / 4);
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(total, kChunk + kChunk / 4)));
   for (int r = 1; r <= RecordCount(); ++r) {
     const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
     if (holder == nullptr) holder = &empty;
@@ -656,6 +656,7 @@ void TJFILE::WriteImage(ByteSink& sink) {
     extra.Write(&zero, 1);
   }
   offset += block.Size() + extra.Size();
+  const uint64_t records_start = offset;
   const size_t limit = WriteLimit();
   for (int r = 1; r <= RecordCount(); ++r) {
     RecordEntry& entry = rec_hdr_[static_cast<size_t>(r - 1)];
@@ -670,7 +671,7 @@ void TJFILE::WriteImage(ByteSink& sink) {
   sink.Put(std::string(padding, '\0'));
   sink.Put(block.bytes());
   sink.Put(extra.bytes());
-  WriteRecords(sink);
+  WriteRecords(sink, offset - records_start);
   modified_ = false;
 }
 

@@ -269,7 +269,8 @@ class TJFILE : public TPalmPilotDB {
   void ReadRecord(TDATA& holder, std::string_view data, size_t place);
   // The bytes record r takes in the file: its length table (outside STD) and its values, each with its NUL.
   uint64_t RecordBytes(int r, size_t limit) const;
-  void WriteRecords(ByteSink& sink);
+  // Writes every record in file order; total is the bytes they take together.
+  void WriteRecords(ByteSink& sink, uint64_t total);
   void ReadExtraData(Stream& stream);
   void WriteExtraData(Stream& stream);
   bool IsMarker(const std::string& text) const;

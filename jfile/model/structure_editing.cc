@@ -13,7 +13,6 @@ namespace jf {
 namespace {
 
 constexpr int kOptionTables = 2;
-constexpr int kSortPresetFields = 3;
 
 void CheckRange(int value, int low, int high, const std::string& message) {
   if (value < low || value > high) throw ERangeError(message + " (" + IntegerText(value) + ")");
