@@ -83,11 +83,13 @@ bool NameAt(const std::string& text, size_t pos, const std::string& name) {
 
 // The position of the first option at or after from whose name begins with name: a "/" that begins an unquoted
 // word (at the start of the text or after a blank) whose word holds no further "/". npos when there is none.
+// from is 0 or where an argument started before an option was taken out there, so the text splits into the same
+// arguments from there as from its start.
 size_t FindOption(const std::string& text, size_t from, const std::string& name) {
   Span span;
-  for (size_t i = 0; NextSpan(text, &i, &span);) {
+  for (size_t i = from; NextSpan(text, &i, &span);) {
     size_t pos = span.start;
-    if (pos < from || span.quoted || text[pos] != '/') continue;
+    if (span.quoted || text[pos] != '/') continue;
     if (pos > 0 && text[pos - 1] != ' ') continue;
     size_t word_end = text.find(' ', pos);
     if (word_end == std::string::npos) word_end = text.size();
@@ -181,7 +183,7 @@ bool SwitchFlag(const std::string& name) {
   if (name.empty()) return false;
   bool result = false;
   for (size_t pos = FindOption(g_param_text, 0, name); pos != std::string::npos;
-       pos = FindOption(g_param_text, 0, name)) {
+       pos = FindOption(g_param_text, pos, name)) {
     g_param_text.erase(pos, name.size() + 1);
     result = TakeSign(g_param_text, pos);
   }
@@ -192,7 +194,7 @@ std::string SwitchValue(const std::string& name) {
   std::string result;
   if (name.empty()) return result;
   std::string& text = g_param_text;
-  for (size_t pos = FindOption(text, 0, name); pos != std::string::npos; pos = FindOption(text, 0, name)) {
+  for (size_t pos = FindOption(text, 0, name); pos != std::string::npos; pos = FindOption(text, pos, name)) {
     text.erase(pos, name.size() + 1);
     if (pos < text.size() && (text[pos] == ':' || text[pos] == '=')) text.erase(pos, 1);
     if (pos >= text.size() || text[pos] == ' ') {

@@ -15,6 +15,8 @@
 
 #include "base/errors.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
+#include "platform/memory.h"
 #include "platform/posix_fault_injection.h"
 #include "platform/posix_files.h"
 
@@ -153,16 +155,6 @@ class TemporaryFileGuard {
   const char* name_ = nullptr;
 };
 
-// Asks for large pages for a big buffer not yet touched, so that filling it takes a few page faults instead of
-// one per 4 KB. Only the whole large pages inside the buffer are advised; a refusal changes nothing.
-void AdviseLargePages(void* data, size_t size) {
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  if (size < 2 * kLargePage) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kLargePage - 1);
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 // Flushes the folder, so that the rename itself survives a power cut. A failure here changes nothing: the file
 // is already replaced.
 void SyncFolder(const std::string& folder) {
@@ -279,12 +271,13 @@ struct FileReplacement::State {
   bool failed = false;
 
   // Closes and removes the temporary file, then raises the write error for the errno value.
-  [[noreturn]] void Fail(int error) {
+  [[noreturn]] void Fail(int error) { FailWith(std::strerror(error ? error : EIO)); }
+  [[noreturn]] void FailWith(const std::string& reason) {
     failed = true;
     if (fd >= 0) ::close(fd);
     fd = -1;
     guard.Remove();
-    throw EInOutError("Cannot write file " + name + ": " + std::strerror(error ? error : EIO));
+    throw EInOutError("Cannot write file " + name + ": " + reason);
   }
 
   void WriteOut(const char* data, size_t n) {
@@ -355,6 +348,12 @@ void FileReplacement::Commit() {
   s.WriteOut(s.buffer.data(), s.buffer.size());
   s.buffer.clear();
   s.buffer.shrink_to_fit();
+  // Output made from a file that changed under the run is not put in place.
+  try {
+    CheckMappedFiles();
+  } catch (const EInOutError& error) {
+    s.FailWith(error.what());
+  }
   if (InjectedFileFault() || ::fsync(s.fd) != 0) s.Fail(errno);
   const int fd = s.fd;
   s.fd = -1;

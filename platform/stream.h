@@ -9,6 +9,24 @@
 
 namespace jf {
 
+// Bytes that never change while anyone holds them, so that a reader may keep views into them: a text of the
+// process's own, or a file mapped into memory. keeper keeps them alive.
+struct SharedBytes {
+  SharedBytes() = default;
+  SharedBytes(std::shared_ptr<const void> keeper_in, std::string_view bytes_in)
+      : keeper(std::move(keeper_in)), bytes(bytes_in) {}
+  // A text shared as it stands.
+  SharedBytes(std::shared_ptr<const std::string> text)  // NOLINT(google-explicit-constructor)
+      : keeper(text), bytes(text ? std::string_view(*text) : std::string_view()) {}
+  explicit operator bool() const { return keeper != nullptr; }
+  bool operator==(const SharedBytes& other) const {
+    return keeper == other.keeper && bytes.data() == other.bytes.data() && bytes.size() == other.bytes.size();
+  }
+
+  std::shared_ptr<const void> keeper;
+  std::string_view bytes;
+};
+
 // Takes bytes in order: a file being written, a stream, a text in memory.
 class ByteSink {
  public:
@@ -34,32 +52,37 @@ class Stream : public ByteSink {
   virtual void Truncate() = 0;
   // The whole contents as bytes that never change while they are shared (a later write goes to a copy), so that
   // a reader may keep views into them; null for a stream that cannot offer that.
-  virtual std::shared_ptr<const std::string> ShareBytes() { return nullptr; }
+  virtual SharedBytes ShareBytes() { return {}; }
 };
 
-// A stream held in memory; also the image a database is built in before it is written to disk.
+// A stream held in memory; also the image a database is built in before it is written to disk. It may start as
+// shared bytes (a mapped file), which are copied only when the stream is first written.
 class MemoryStream : public Stream {
  public:
   MemoryStream() : bytes_(std::make_shared<std::string>()) {}
   explicit MemoryStream(std::string bytes) : bytes_(std::make_shared<std::string>(std::move(bytes))) {}
+  explicit MemoryStream(SharedBytes shared) : shared_(std::move(shared)) {}
 
   uint64_t Position() const override { return position_; }
-  uint64_t Size() const override { return bytes_->size(); }
+  uint64_t Size() const override { return View().size(); }
   void Seek(uint64_t position) override { position_ = position; }
   size_t Read(void* buffer, size_t n) override;
   void Write(const void* buffer, size_t n) override;
   void Truncate() override;
-  std::shared_ptr<const std::string> ShareBytes() override { return bytes_; }
+  SharedBytes ShareBytes() override;
 
-  const std::string& bytes() const { return *bytes_; }
+  // The contents as a string; a stream that started as shared bytes copies them first.
+  const std::string& bytes() const;
   // Room for n bytes in all, so that writing that much takes one allocation.
   void Reserve(size_t n) { Own().reserve(n); }
 
  private:
-  // The bytes, copied first when they are shared.
-  std::string& Own();
+  std::string_view View() const { return bytes_ ? std::string_view(*bytes_) : shared_.bytes; }
+  // The bytes as the stream's own string, copied first when they are shared.
+  std::string& Own() const;
 
-  std::shared_ptr<std::string> bytes_;
+  mutable std::shared_ptr<std::string> bytes_;  // null while the stream is still the shared bytes
+  mutable SharedBytes shared_;
   uint64_t position_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "common/dates.h"
 #include "base/errors.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 
 namespace jf {
 
@@ -29,11 +30,11 @@ class FileOnDemandStream : public Stream {
   size_t Read(void* buffer, size_t n) override { return Bytes().Read(buffer, n); }
   void Write(const void* buffer, size_t n) override { Bytes().Write(buffer, n); }
   void Truncate() override { Bytes().Truncate(); }
-  std::shared_ptr<const std::string> ShareBytes() override { return Bytes().ShareBytes(); }
+  SharedBytes ShareBytes() override { return Bytes().ShareBytes(); }
 
  private:
   MemoryStream& Bytes() const {
-    if (!bytes_) bytes_ = std::make_unique<MemoryStream>(ReadWholeFile(name_, FileOpenMode::kReadOnly));
+    if (!bytes_) bytes_ = std::make_unique<MemoryStream>(MapWholeFile(name_, FileOpenMode::kReadOnly));
     return *bytes_;
   }
   std::string name_;
@@ -155,7 +156,7 @@ void TPalmPilotDB::CreateNew(const std::string& name) {
 }
 
 void TPalmPilotDB::OpenFile(const std::string& name) {
-  stream_ = std::make_unique<MemoryStream>(ReadWholeFile(name, DefaultFileOpenMode()));
+  stream_ = std::make_unique<MemoryStream>(MapWholeFile(name, DefaultFileOpenMode()));
   file_name_ = ResolveExistingCase(name);
   ReadDatabase();
 }

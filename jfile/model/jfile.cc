@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "common/coding.h"
 #include "base/errors.h"
@@ -230,17 +231,25 @@ uint64_t TJFILE::DataEnd() const {
   return size > base_ ? size - base_ : 0;
 }
 
+TDATA::Slot* TJFILE::NewSlotBlock(size_t n) {
+  // Large blocks get large pages before their slots are first written.
+  auto* slots = static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot)));
+  slot_blocks_.emplace_back(slots);
+  std::uninitialized_default_construct_n(slots, n);
+  return slots;
+}
+
 void TJFILE::ReadRecords() {
   // The values stay views into the stream's bytes, which are kept for as long as the records may need them.
-  std::shared_ptr<const std::string> image = stream_->ShareBytes();
+  SharedBytes image = stream_->ShareBytes();
   if (!image) {
     auto copy = std::make_shared<std::string>(static_cast<size_t>(stream_->Size()), '\0');
     stream_->Seek(0);
     copy->resize(stream_->Read(copy->data(), copy->size()));
-    image = std::move(copy);
+    image = SharedBytes(std::shared_ptr<const std::string>(std::move(copy)));
   }
   images_ = {image};
-  const std::string_view file = std::string_view(*image).substr(std::min<uint64_t>(base_, image->size()));
+  const std::string_view file = image.bytes.substr(std::min<uint64_t>(base_, image.bytes.size()));
   const int count = GetFieldCount();
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
@@ -248,8 +257,8 @@ void TJFILE::ReadRecords() {
   records_.reserve(rec_hdr_.size());
   // All records' slots in one block: one allocation instead of one per record.
   slot_blocks_.clear();
-  slot_blocks_.push_back(std::make_unique_for_overwrite<TDATA::Slot[]>(rec_hdr_.size() * static_cast<size_t>(count) + 1));
-  TDATA::Slot* slots = slot_blocks_.back().get();
+  const size_t slot_count = rec_hdr_.size() * static_cast<size_t>(count) + 1;
+  TDATA::Slot* slots = NewSlotBlock(slot_count);
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
@@ -320,8 +329,7 @@ void TJFILE::SetRecordCount(uint16_t n) {
   const size_t count = static_cast<size_t>(GetFieldCount());
   TDATA::Slot* slots = nullptr;
   if (count > 0 && records_.size() >= old_size + kSharedSlotsFrom) {
-    slot_blocks_.push_back(std::make_unique<TDATA::Slot[]>((records_.size() - old_size) * count));
-    slots = slot_blocks_.back().get();
+    slots = NewSlotBlock((records_.size() - old_size) * count);
   }
   for (size_t r = old_size; r < records_.size(); ++r) {
     records_[r] = std::make_unique<TDATA>();
@@ -497,7 +505,7 @@ std::string_view TJFILE::FieldValueView(int i, int r) const {
   return records_[static_cast<size_t>(r - 1)]->Get(i);
 }
 
-void TJFILE::KeepBytes(std::shared_ptr<const std::string> bytes) {
+void TJFILE::KeepBytes(SharedBytes bytes) {
   if (bytes && std::find(images_.begin(), images_.end(), bytes) == images_.end()) images_.push_back(std::move(bytes));
 }
 
@@ -506,11 +514,12 @@ void TJFILE::SetFieldValueShared(std::string_view value, int i, int r) {
   TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
   if (holder == nullptr) return;
   const std::less_equal<const char*> at_or_before;
-  const std::string* kept = nullptr;
-  for (const auto& image : images_) {
-    if (!value.empty() && at_or_before(image->data(), value.data()) &&
-        at_or_before(value.data() + value.size(), image->data() + image->size())) {
-      kept = image.get();
+  const char* kept = nullptr;
+  for (const SharedBytes& image : images_) {
+    const std::string_view bytes = image.bytes;
+    if (!value.empty() && at_or_before(bytes.data(), value.data()) &&
+        at_or_before(value.data() + value.size(), bytes.data() + bytes.size())) {
+      kept = bytes.data();
     }
   }
   if (kept == nullptr || GetFieldType(i) == field_type::kBoolean || value.find('\0') != std::string_view::npos) {
@@ -518,8 +527,8 @@ void TJFILE::SetFieldValueShared(std::string_view value, int i, int r) {
     return;
   }
   if (holder->Get(i) == value) return;
-  if (holder->Base() == nullptr) holder->ViewInto(kept->data());
-  if (holder->Base() == kept->data()) {
+  if (holder->Base() == nullptr) holder->ViewInto(kept);
+  if (holder->Base() == kept) {
     holder->SetView(i, value);
   } else {
     holder->Set(i, value);
@@ -535,7 +544,7 @@ void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const s
                               source.records_[static_cast<size_t>(source_r - 1)]
                           ? source.records_[static_cast<size_t>(source_r - 1)].get()
                           : &empty;
-  for (const auto& image : source.images_) {
+  for (const SharedBytes& image : source.images_) {
     if (std::find(images_.begin(), images_.end(), image) == images_.end()) images_.push_back(image);
   }
   bool changed = false;

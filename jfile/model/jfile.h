@@ -12,6 +12,7 @@
 
 #include "jfile/container/pdb_file.h"
 #include "jfile/model/field_types.h"
+#include "platform/memory.h"
 
 namespace jf {
 
@@ -178,7 +179,7 @@ class TJFILE : public TPalmPilotDB {
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
   // Keeps bytes for as long as the database lives, so that SetFieldValueShared may store views into them.
-  void KeepBytes(std::shared_ptr<const std::string> bytes);
+  void KeepBytes(SharedBytes bytes);
   // Stores the value as SetFieldValue does; where it is stored as it stands and lies in bytes given to KeepBytes,
   // the record keeps a view into them instead of a copy.
   void SetFieldValueShared(std::string_view value, int i, int r);
@@ -265,6 +266,8 @@ class TJFILE : public TPalmPilotDB {
   uint64_t DataEnd() const;
   void ClearExtras();
   void ReadRecords();
+  // A new block of n empty slots, kept in slot_blocks_ for as long as the records that borrow them.
+  TDATA::Slot* NewSlotBlock(size_t n);
   // place (the record's place in the record list) names it in error messages. The values stay views into data.
   void ReadRecord(TDATA& holder, std::string_view data, size_t place);
   // The bytes record r takes in the file: its length table (outside STD) and its values, each with its NUL.
@@ -282,9 +285,9 @@ class TJFILE : public TPalmPilotDB {
   LibraryGeneration generation_;
   std::unique_ptr<TAppInfo> block_;
   // The loaded stream's bytes, and those of databases values were taken from: unchanged values are views into them.
-  std::vector<std::shared_ptr<const std::string>> images_;
+  std::vector<SharedBytes> images_;
   std::vector<std::unique_ptr<TDATA>> records_;       // records_[r - 1]
-  std::vector<std::unique_ptr<TDATA::Slot[]>> slot_blocks_;  // the slots lent to records read together
+  std::vector<std::unique_ptr<TDATA::Slot[], FreeDeleter>> slot_blocks_;  // the slots lent to records read together
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;
   std::array<SortPreset, kPresetCount> sort_presets_;

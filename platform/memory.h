@@ -1,0 +1,23 @@
+// Advice to the system about large blocks of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+
+namespace jf {
+
+// Asks for the whole large pages inside [data, data + size) to be backed by large pages, which makes filling a
+// block of many megabytes take far fewer page faults. Only advice: nothing changes where the system declines.
+void AdviseLargePages(void* data, size_t size);
+
+// Frees memory from AllocateLarge.
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+// Memory for size bytes, not yet touched; a block of many megabytes is aligned and advised for large pages before
+// anything is written to it. Raises std::bad_alloc when there is not enough memory.
+void* AllocateLarge(size_t size);
+
+}  // namespace jf
