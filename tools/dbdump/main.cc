@@ -9,6 +9,7 @@
 #include "jfile/container/pdb_file.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 #include "tools/dbdump/report.h"
 
 namespace jf {
@@ -34,11 +35,14 @@ int DumpMain() {
     PrintHeaderReport(db);
     as_jfile = interpret && IsReportedAsJFile(db.Header());
     if (!as_jfile) PrintRecordReport(db, interpret);
+    // A report of a file that another program changed while it was read is not to be trusted.
+    CheckMappedFiles();
   }
   if (as_jfile) {
     TJFILE jfile;
     jfile.OpenFile(opened_name);
     PrintJFileReport(jfile);
+    CheckMappedFiles();
   }
   return 0;
 }
