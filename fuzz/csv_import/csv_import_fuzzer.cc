@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string csv = jf::fuzz::WriteScratchFile("in.csv", jf::fuzz::Text(data, size));
   for (int fields : {0, 3}) {
     try {
-      jf::TJFILE db;
-      db.CreateNew(jf::fuzz::ScratchFolder() + "/db.pdb");
+      jf::TJFILE db;  // a new, empty database, as CreateNew makes it
       db.SetFieldCount(fields);
       jf::ImportCSV(db, csv);
       for (int r = 1; r <= db.RecordCount(); ++r) {

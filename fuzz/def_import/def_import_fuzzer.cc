@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string def = jf::fuzz::WriteScratchFile("in.def", jf::fuzz::Text(data, size));
   for (jf::DataBaseMode mode : {jf::DataBaseMode::JF5, jf::DataBaseMode::JF6}) {
     try {
-      jf::TJFILE db;
-      db.CreateNew(jf::fuzz::ScratchFolder() + "/db.pdb");
+      jf::TJFILE db;  // a new, empty database, as CreateNew makes it
       db.SetDataBaseMode(mode);
       db.SetFieldCount(3);
       db.SetFieldType(jf::field_type::kList, 2);
