@@ -1,6 +1,7 @@
 #include "common/block_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/file_io.h"
@@ -10,7 +11,13 @@ namespace jf {
 void BlockWriter::PutReplacing(std::string_view text, char from, char to) {
   const size_t start = buffer_.size();
   buffer_ += text;
-  std::replace(buffer_.begin() + static_cast<std::ptrdiff_t>(start), buffer_.end(), from, to);
+  // Most texts hold no such byte at all, which memchr finds out fastest.
+  char* const end = buffer_.data() + buffer_.size();
+  for (char* p = buffer_.data() + start; p < end; ++p) {
+    p = static_cast<char*>(std::memchr(p, static_cast<unsigned char>(from), static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    *p = to;
+  }
   SpillWhenFull();
 }
 

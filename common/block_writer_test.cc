@@ -45,6 +45,17 @@ TEST(BlockWriterTest, SmallPiecesReachTheSinkInBlocksInOrder) {
   EXPECT_EQ(sink.writes[0], "abcd-----");
 }
 
+TEST(BlockWriterTest, ReplacesEveryByteOfThePieceOnly) {
+  RecordingSink sink;
+  BlockWriter out(sink);
+  out.Put("\n");
+  out.PutReplacing("\n\nx\n", '\n', '|');
+  out.PutReplacing("", '\n', '|');
+  out.PutReplacing("plain", '\n', '|');
+  out.Flush();
+  EXPECT_EQ(sink.All(), "\n||x|plain");
+}
+
 TEST(BlockWriterTest, AFailedBlockIsNotHandedOverAgain) {
   RecordingSink sink;
   BlockWriter out(sink, 4);
