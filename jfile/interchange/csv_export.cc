@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/block_writer.h"
 #include "common/dates.h"
@@ -64,6 +67,12 @@ int NumberAt(const std::string& text, int at, int width) {
   return start < text.size() ? TextToInteger(text.substr(start, static_cast<size_t>(width))) : 0;
 }
 
+// Hashes a text held as a string or looked up as a view alike.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 std::string ExportDate(const std::string& value, const DateSample& sample) {
   if (!sample.usable) return value;
   const int slash1 = CharPosFrom(value, '/', 1);
@@ -120,6 +129,8 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
   std::vector<bool> is_date;
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
   const DateSample sample = ProbeDateSample();
+  constexpr size_t kMaxRememberedDates = 1 << 16;
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> exported_dates;
 
   BlockWriter out(sink);
   auto put_quoted = [&out](std::string_view text, bool last) {
@@ -134,7 +145,15 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
     for (size_t k = 0; k < fields.size(); ++k) {
       const std::string_view stored = db.FieldValueView(fields[k], r);
       if (is_date[k]) {
-        put_quoted(ExportDate(SubstituteLineFeeds(std::string(stored)), sample), k + 1 == fields.size());
+        // Dates repeat across records: each distinct one is converted once.
+        auto known = exported_dates.find(stored);
+        if (known == exported_dates.end()) {
+          if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
+          known = exported_dates
+                      .emplace(std::string(stored), ExportDate(SubstituteLineFeeds(std::string(stored)), sample))
+                      .first;
+        }
+        put_quoted(known->second, k + 1 == fields.size());
         continue;
       }
       // Most values are copied once, straight from the record, with their line feeds substituted on the way.

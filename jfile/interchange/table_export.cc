@@ -18,7 +18,6 @@ constexpr char kHtmlExtension[] = "HTM";
 constexpr char kTextExtension[] = "TXT";
 constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
-constexpr char kSpacedHyphen[] = " - ";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
 
 void PutLine(BlockWriter& out, std::string_view line) {
@@ -27,24 +26,26 @@ void PutLine(BlockWriter& out, std::string_view line) {
 }
 
 // A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
-// what replacing the one and then the other would.
+// what replacing the one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than
+// its blanks; one whose blank before was taken by the previous replacement does not count.
 void PutHtmlCellText(BlockWriter& out, std::string_view value) {
   if (value.empty()) {
     out.Put(kEmptyCell);
     return;
   }
-  const std::string_view spaced_hyphen = kSpacedHyphen;
   size_t plain = 0;  // start of the run of bytes that pass unchanged
-  for (size_t i = 0; i < value.size();) {
-    const bool hyphen = value.substr(i, spaced_hyphen.size()) == spaced_hyphen;
-    if (!hyphen && value[i] != '\n') {
-      ++i;
-      continue;
+  for (size_t at = 0; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c == '\n') {
+      out.Put(value.substr(plain, at - plain));
+      out.Put(kLineBreak);
+      plain = at + 1;
+    } else if (c == '-' && at > plain && at + 1 < value.size() && value[at - 1] == ' ' && value[at + 1] == ' ') {
+      out.Put(value.substr(plain, at - 1 - plain));
+      out.Put(kSpacedHyphenCell);
+      plain = at + 2;
+      ++at;
     }
-    out.Put(value.substr(plain, i - plain));
-    out.Put(hyphen ? kSpacedHyphenCell : kLineBreak);
-    i += hyphen ? spaced_hyphen.size() : 1;
-    plain = i;
   }
   out.Put(value.substr(plain));
 }
