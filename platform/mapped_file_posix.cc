@@ -24,13 +24,14 @@ struct MappedRange {
 constexpr int kMaxMappings = 64;
 MappedRange g_ranges[kMaxMappings];
 struct sigaction g_previous_bus_action;
+uintptr_t g_page_size = 4096;  // set before the handler is installed; sysconf is not safe inside it
 
 // A read past the end of a mapped file that another program cut short: the rest of the mapping becomes zero pages
 // and the file is marked cut, so the read goes on and the change is reported later. A bus error anywhere else
 // goes to the handler that was there before.
 void OnBusError(int signal, siginfo_t* info, void* context) {
   const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t page = g_page_size;
   for (MappedRange& range : g_ranges) {
     const uintptr_t start = range.start.load();
     const uintptr_t end = range.end.load();
@@ -61,6 +62,8 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 void InstallBusErrorHandler() {
   static std::once_flag once;
   std::call_once(once, [] {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page > 0) g_page_size = static_cast<uintptr_t>(page);
     struct sigaction action = {};
     action.sa_sigaction = OnBusError;
     action.sa_flags = SA_SIGINFO | SA_NODEFER;
