@@ -105,8 +105,17 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
 namespace {
 
 void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
-  for (char c : text) {
-    uint8_t b = static_cast<uint8_t>(c);
+  for (size_t i = 0; i < text.size(); ++i) {
+    // Bytes below 0x80 show as themselves in either console character set: a run of them goes in one piece.
+    size_t run = i;
+    while (run < text.size() && static_cast<uint8_t>(text[run]) < kFirstHigh &&
+           !(substitute_line_feeds && static_cast<uint8_t>(text[run]) == kLineFeed)) {
+      ++run;
+    }
+    out.append(text.data() + i, run - i);
+    if (run == text.size()) break;
+    i = run;
+    uint8_t b = static_cast<uint8_t>(text[i]);
     if (charset == ConsoleCharset::kCodePage850) {
       out += static_cast<char>(substitute_line_feeds && b == kLineFeed ? kLineFeedSubstitute
                                                                        : Windows1252To850()[b]);

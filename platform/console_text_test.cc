@@ -58,6 +58,20 @@ TEST(DatabaseTextToConsole, OneCharacterPerByte) {
   }
 }
 
+// A text converts byte by byte: whole, it gives what its bytes give one at a time, across runs of plain bytes.
+TEST(DatabaseTextToConsole, WholeTextIsItsBytesInTurn) {
+  std::string text = "plain start ";
+  for (int b = 255; b >= 0; --b) text += std::string(b % 7 == 0 ? 3 : 1, static_cast<char>(b));
+  text += "plain end";
+  for (ConsoleCharset charset : {k850, kUtf8}) {
+    for (bool substitute : {false, true}) {
+      std::string bytewise;
+      for (char c : text) bytewise += DatabaseTextToConsole(std::string(1, c), substitute, charset);
+      EXPECT_EQ(DatabaseTextToConsole(text, substitute, charset), bytewise) << substitute;
+    }
+  }
+}
+
 // Texts printed as they stand: converted for a UTF-8 console, the design's bytes on a code page 850 console.
 TEST(DatabaseTextToUtf8Console, ConvertsOnlyForUtf8) {
   const std::string text = "Caf\xE9 \x80\x81 a\nb";
