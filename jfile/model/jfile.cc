@@ -233,9 +233,10 @@ uint64_t TJFILE::DataEnd() const {
 
 TDATA::Slot* TJFILE::NewSlotBlock(size_t n) {
   // Large blocks get large pages before their slots are first written.
-  auto* slots = static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot)));
-  slot_blocks_.emplace_back(slots);
+  std::unique_ptr<TDATA::Slot[], FreeDeleter> block(static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot))));
+  TDATA::Slot* slots = block.get();
   std::uninitialized_default_construct_n(slots, n);
+  slot_blocks_.push_back(std::move(block));
   return slots;
 }
 
