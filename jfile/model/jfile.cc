@@ -45,9 +45,95 @@ const std::string kNoText;
 // A value as the records store it: up to its first NUL character (a NUL inside would end the text early).
 size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), value.size()); }
 
+// The number of NUL bytes in bytes, eight at a time.
+size_t CountZeroBytes(std::string_view bytes) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  size_t zeros = 0;
+  size_t k = 0;
+  for (; k + 8 <= bytes.size(); k += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes.data() + k, sizeof v);
+    // The top bit of each byte of marks is set exactly where v holds a zero byte.
+    const uint64_t marks = ~(((v & kLow7) + kLow7) | v | kLow7);
+    zeros += static_cast<size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  }
+  for (; k < bytes.size(); ++k) zeros += bytes[k] == '\0' ? 1 : 0;
+  return zeros;
+}
+
 }  // namespace
 
+void TDATA::ViewRecord(std::string_view record, int count, size_t longest) {
+  if (packed_ || slots_.size() != 0 || count <= 0) return;
+  base_ = record.data();
+  packed_ = true;
+  packed_count_ = static_cast<uint16_t>(std::min(count, capacity_));
+  packed_longest_ = static_cast<uint16_t>(longest);
+  packed_size_ = static_cast<uint32_t>(record.size());
+  cursor_text_ = 0;
+  as_stored_ = -1;
+}
+
+bool TDATA::PackedAsStored() const {
+  if (as_stored_ < 0) {
+    // The bytes are looked at only now, when the record is first read, while they are about to be used anyway.
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+    const size_t start = static_cast<size_t>(packed_count_) * kLengthEntrySize;
+    size_t at = start;
+    bool ends = true;
+    for (int k = 0; k < packed_count_; ++k) {
+      const size_t length = GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize);
+      at += length;
+      if (length == 0 || base_[at - 1] != '\0') ends = false;
+    }
+    // With a NUL at the end of every text, as many NULs as texts means none inside one.
+    as_stored_ = ends && CountZeroBytes(std::string_view(base_ + start, at - start)) ==
+                             static_cast<size_t>(packed_count_)
+                     ? 1
+                     : 0;
+  }
+  return as_stored_ == 1;
+}
+
+std::string_view TDATA::RecordImage() const {
+  if (!packed_ || !PackedAsStored()) return std::string_view();
+  return std::string_view(base_, packed_size_);
+}
+
+std::string_view TDATA::PackedText(int i) const {
+  if (i < 1 || i > packed_count_) return std::string_view();
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+  // From the text read last when i lies at or after it, else from the first.
+  int k = 1;
+  size_t at = static_cast<size_t>(packed_count_) * kLengthEntrySize;
+  if (cursor_text_ != 0 && cursor_text_ <= i) {
+    k = cursor_text_;
+    at = cursor_at_;
+  }
+  for (; k < i; ++k) at += GetBig16(table + static_cast<size_t>(k - 1) * kLengthEntrySize);
+  cursor_text_ = static_cast<uint16_t>(i);
+  cursor_at_ = static_cast<uint32_t>(at);
+  const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(i - 1) * kLengthEntrySize));
+  return text.substr(0, PackedAsStored() ? text.size() - 1 : StoredLength(text));
+}
+
+void TDATA::UnpackRecord() {
+  const int n = packed_count_;
+  packed_ = false;
+  slots_.Grow(static_cast<size_t>(n));
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+  const bool as_stored = PackedAsStored();
+  size_t at = static_cast<size_t>(n) * kLengthEntrySize;
+  for (int k = 0; k < n; ++k) {
+    const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize));
+    const size_t length = as_stored ? text.size() - 1 : StoredLength(text);
+    slots_[static_cast<size_t>(k)] = Slot{static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
+    at += text.size();
+  }
+}
+
 std::string_view TDATA::Get(int i) const {
+  if (packed_) return PackedText(i);
   if (i < 1 || static_cast<size_t>(i) > slots_.size()) return std::string_view();
   const Slot& slot = slots_[static_cast<size_t>(i - 1)];
   if ((slot.offset & kOwnBit) == 0) return std::string_view(base_ + slot.offset, slot.length);
@@ -84,6 +170,7 @@ bool TDATA::Reach(int i, bool empty) {
 }
 
 void TDATA::SetView(int i, std::string_view value) {
+  Unpack();
   const uint64_t offset = value.empty() ? 0 : static_cast<uint64_t>(value.data() - base_);
   // A view that cannot be described (no base, or too far from it) becomes a copy.
   if (base_ == nullptr || offset >= kOwnBit) {
@@ -98,6 +185,7 @@ void TDATA::SetView(int i, std::string_view value) {
 }
 
 void TDATA::Set(int i, std::string_view value) {
+  Unpack();
   if (!Reach(i, value.empty())) return;
   if (!nul_inside_ && value.find('\0') != std::string_view::npos) nul_inside_ = true;
   Slot& slot = slots_[static_cast<size_t>(i - 1)];
@@ -251,15 +339,11 @@ void TJFILE::ReadRecords() {
   }
   images_ = {image};
   const std::string_view file = image.bytes.substr(std::min<uint64_t>(base_, image.bytes.size()));
-  const int count = GetFieldCount();
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
   kept.reserve(rec_hdr_.size());
   records_.reserve(rec_hdr_.size());
-  // All records' slots in one block: one allocation instead of one per record.
   slot_blocks_.clear();
-  const size_t slot_count = rec_hdr_.size() * static_cast<size_t>(count) + 1;
-  TDATA::Slot* slots = NewSlotBlock(slot_count);
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
@@ -276,7 +360,6 @@ void TJFILE::ReadRecords() {
     // A record is read only within its own bytes, up to the nearest record after it.
     const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
     holder->ViewInto(data.data());
-    holder->LendSlots(&slots[records_.size() * static_cast<size_t>(count)], count);
     ReadRecord(*holder, data, k + 1);
     records_.push_back(std::move(holder));
     kept.push_back(rec_hdr_[k]);
@@ -309,11 +392,26 @@ void TJFILE::ReadRecord(TDATA& holder, std::string_view data, size_t place) {
   }
   const uint8_t* lengths = reinterpret_cast<const uint8_t*>(data.data());
   size_t position = table;
+  // Only the length table is read now. A record whose lengths are none 0 and none beyond the read limit is then
+  // read from its bytes as they stand, when its texts are first asked for.
+  bool any_empty = false;
+  size_t longest = 0;
   for (int i = 1; i <= count; ++i) {
     const size_t length = GetBig16(lengths + static_cast<size_t>(i - 1) * kLengthEntrySize);
     if (length > data.size() - position) {
       throw EInOutError("Damaged database: the values of record " + number() + " run past the end of the record");
     }
+    any_empty = any_empty || length == 0;
+    longest = std::max(longest, length);
+    position += length;
+  }
+  if (!any_empty && longest <= limit) {
+    holder.ViewRecord(data.substr(0, position), count, longest);
+    return;
+  }
+  position = table;
+  for (int i = 1; i <= count; ++i) {
+    const size_t length = GetBig16(lengths + static_cast<size_t>(i - 1) * kLengthEntrySize);
     std::string_view value = data.substr(position, length);
     holder.SetView(i, value.substr(0, std::min(StoredLength(value), limit)));
     position += length;
@@ -595,6 +693,7 @@ uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
   uint64_t bytes = mode_ != DataBaseMode::STD ? static_cast<uint64_t>(count) * kLengthEntrySize : 0;
   const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
   if (holder == nullptr) return bytes + static_cast<uint64_t>(count);
+  if (const std::string_view image = WholeRecordImage(*holder, count, limit); !image.empty()) return image.size();
   const bool scan = holder->MayHoldNul();
   for (int i = 1; i <= count; ++i) {
     const std::string_view value = holder->Get(i);
@@ -606,7 +705,6 @@ uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
 void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   const size_t limit = WriteLimit();
   const int count = GetFieldCount();
-  const bool table = mode_ != DataBaseMode::STD;
   const TDATA empty(0);
   // Records gather in one buffer that goes to the sink in large pieces.
   constexpr size_t kChunk = size_t{1} << 20;
@@ -615,19 +713,10 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   for (int r = 1; r <= RecordCount(); ++r) {
     const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
     if (holder == nullptr) holder = &empty;
-    const bool scan = holder->MayHoldNul();
-    // The length table comes first: its room is made now and filled as the values are appended.
-    size_t entry = out.size();
-    if (table) out.append(static_cast<size_t>(count) * kLengthEntrySize, '\0');
-    for (int i = 1; i <= count; ++i) {
-      const std::string_view value = holder->Get(i);
-      const size_t length = std::min(scan ? StoredLength(value) : value.size(), limit);
-      if (table) {
-        PutBig16(reinterpret_cast<uint8_t*>(out.data() + entry), static_cast<uint16_t>(length + 1));
-        entry += kLengthEntrySize;
-      }
-      out.append(value.substr(0, length));
-      out.push_back('\0');
+    if (const std::string_view image = WholeRecordImage(*holder, count, limit); !image.empty()) {
+      out.append(image);
+    } else {
+      AppendRecord(out, *holder, count, limit);
     }
     if (out.size() >= kChunk) {
       sink.Put(out);
@@ -635,6 +724,31 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
     }
   }
   sink.Put(out);
+}
+
+std::string_view TJFILE::WholeRecordImage(const TDATA& holder, int count, size_t limit) const {
+  const std::string_view image = holder.RecordImage();
+  if (image.empty() || holder.RecordImageCount() != count || holder.RecordImageLongest() > limit) return {};
+  // Without a length table the texts follow one another, each with its NUL.
+  return mode_ == DataBaseMode::STD ? image.substr(static_cast<size_t>(count) * kLengthEntrySize) : image;
+}
+
+void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const {
+  const bool table = mode_ != DataBaseMode::STD;
+  const bool scan = holder.MayHoldNul();
+  // The length table comes first: its room is made now and filled as the values are appended.
+  size_t entry = out.size();
+  if (table) out.append(static_cast<size_t>(count) * kLengthEntrySize, '\0');
+  for (int i = 1; i <= count; ++i) {
+    const std::string_view value = holder.Get(i);
+    const size_t length = std::min(scan ? StoredLength(value) : value.size(), limit);
+    if (table) {
+      PutBig16(reinterpret_cast<uint8_t*>(out.data() + entry), static_cast<uint16_t>(length + 1));
+      entry += kLengthEntrySize;
+    }
+    out.append(value.substr(0, length));
+    out.push_back('\0');
+  }
 }
 
 int TJFILE::SaveToStream(Stream& stream) {

@@ -43,7 +43,10 @@ class TDATA {
   // Stores a copy of value.
   void Set(int i, std::string_view value);
   // The bytes that SetView's texts lie in, from base on; they must outlive the holder and never change.
-  void ViewInto(const char* base) { base_ = base; }
+  void ViewInto(const char* base) {
+    Unpack();
+    base_ = base;
+  }
   const char* Base() const { return base_; }
   // Makes text i the value itself, without a copy; value lies in the bytes given to ViewInto and holds no NUL.
   void SetView(int i, std::string_view value);
@@ -52,13 +55,29 @@ class TDATA {
   bool MayHoldNul() const { return nul_inside_; }
   // True when text i is a view given by SetView, not a copy.
   bool IsView(int i) const {
+    if (packed_) return i >= 1 && i <= packed_count_;
     return i >= 1 && static_cast<size_t>(i) <= slots_.size() && (slots_[static_cast<size_t>(i - 1)].offset & kOwnBit) == 0;
   }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
-  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
+  void Reserve(size_t bytes) {
+    Unpack();
+    bytes_.reserve(bytes);
+  }
   // Slots for texts 1..n in room, which the caller keeps for as long as the holder lives, so that holders filled
   // together share one allocation. Only for a holder that has no texts yet.
   void LendSlots(Slot* room, int n) { slots_.Lend(room, static_cast<size_t>(n < 0 ? 0 : n)); }
+  // Reads texts 1..count straight from a record's bytes as a file holds them, with no slot per text: a table of
+  // count big-endian 16-bit lengths, each at least 1, then the texts, each length counting its text and its NUL.
+  // A text ends at its first NUL. The caller has checked that the lengths lie within the bytes, which must
+  // outlive the holder and never change; longest is the largest length. Only for a holder that has no texts yet;
+  // the first change gives every text a slot.
+  void ViewRecord(std::string_view record, int count, size_t longest);
+  // The record's bytes as ViewRecord gave them, while no text has been changed and every text ends at the NUL
+  // its length counts, so that they are the bytes a writer would make of its texts; empty otherwise.
+  std::string_view RecordImage() const;
+  int RecordImageCount() const { return packed_ ? packed_count_ : 0; }
+  // The longest text of RecordImage.
+  size_t RecordImageLongest() const { return packed_ && packed_longest_ > 0 ? packed_longest_ - 1u : 0; }
 
  private:
   // The slots in use: borrowed room (LendSlots) until they outgrow it, then the holder's own.
@@ -82,6 +101,14 @@ class TDATA {
 
   // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
   void Compact();
+  // Gives every text of a record read by ViewRecord its slot, before a change.
+  void Unpack() {
+    if (packed_) UnpackRecord();
+  }
+  void UnpackRecord();
+  std::string_view PackedText(int i) const;
+  // Whether every text of the record ends at the NUL its length counts, found out on first need.
+  bool PackedAsStored() const;
   // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
   bool Reach(int i, bool empty);
 
@@ -91,6 +118,15 @@ class TDATA {
   size_t unused_ = 0;
   const char* base_ = nullptr;
   bool nul_inside_ = false;
+  // A record read by ViewRecord: its size and text count, its largest length, and where the last text read
+  // starts, so that reading the texts in order costs one step each. as_stored_: PackedAsStored once known, else -1.
+  bool packed_ = false;
+  mutable int8_t as_stored_ = -1;
+  uint16_t packed_count_ = 0;
+  uint16_t packed_longest_ = 0;
+  uint32_t packed_size_ = 0;
+  mutable uint16_t cursor_text_ = 0;
+  mutable uint32_t cursor_at_ = 0;
 };
 
 // A named sort preset: three field numbers (signed 16-bit).
@@ -274,6 +310,10 @@ class TJFILE : public TPalmPilotDB {
   uint64_t RecordBytes(int r, size_t limit) const;
   // Writes every record in file order; total is the bytes they take together.
   void WriteRecords(ByteSink& sink, uint64_t total);
+  // The bytes record holder takes in the file, when they are the bytes it was read from, unchanged; else empty.
+  std::string_view WholeRecordImage(const TDATA& holder, int count, size_t limit) const;
+  // Appends the record's length table (outside STD) and its values, each cut at limit and ended by a NUL.
+  void AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const;
   void ReadExtraData(Stream& stream);
   void WriteExtraData(Stream& stream);
   bool IsMarker(const std::string& text) const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -920,6 +921,69 @@ TEST(DamagedFileTest, LengthTableEntriesAreCutAtTheLimitAndTheEnd) {
   // A value one byte short of its length entry is as damaged as a missing one.
   EXPECT_EQ(LoadError(fixed + record.substr(0, record.size() - 1)),
             "Damaged database: the values of record 1 run past the end of the record");
+}
+
+// The one-record JF6 file of three fields that record (its length table and texts) completes.
+std::string Jf6WithRecord(const std::string& record) {
+  std::string fixed = Jf6Fixture().substr(0, 0x771);
+  fixed.erase(86, 8);
+  Place(fixed, 52, Hex("00000058"));
+  Place(fixed, 76, Hex("0001 00000769 00 000001"));
+  return fixed + record;
+}
+
+// Records are read from the file's bytes as they stand; texts with a NUL inside, without their NUL, or with an
+// empty length entry read as a writer stores them. Each form must read, change and save the same whether the
+// texts are asked for in order, out of order, or after another text of the record changed.
+TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
+  struct Case {
+    const char* label;
+    std::string record;
+    std::array<std::string, 3> texts;
+  };
+  const Case cases[] = {
+      {"each text ends at its NUL", Hex(R"(0003 0001 0002 "ab" 00 00 "c" 00)"), {"ab", "", "c"}},
+      {"a NUL inside a text", Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)"), {"a", "d", ""}},
+      {"a text without its NUL", Hex(R"(0002 0003 0001 "ab" "cd" 00 00)"), {"ab", "cd", ""}},
+      {"an empty length entry", Hex(R"(0000 0003 0002 "ab" 00 "c" 00)"), {"", "ab", "c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string canonical = [&] {
+      std::string table;
+      std::string texts;
+      for (const std::string& text : c.texts) {
+        table += Hex("00") + std::string(1, static_cast<char>(text.size() + 1));
+        texts += text + '\0';
+      }
+      return table + texts;
+    }();
+    auto in_order = Load(Jf6WithRecord(c.record));
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(in_order->GetFieldValue(i, 1), c.texts[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(ToHex(model_test::ViewOf(Save(*in_order)).records[0]), ToHex(canonical));
+    auto backwards = Load(Jf6WithRecord(c.record));
+    for (int i = 3; i >= 1; --i) EXPECT_EQ(backwards->GetFieldValue(i, 1), c.texts[static_cast<size_t>(i - 1)]);
+    auto changed = Load(Jf6WithRecord(c.record));
+    changed->SetFieldValue("xyz", 2, 1);
+    EXPECT_EQ(changed->GetFieldValue(1, 1), c.texts[0]);
+    EXPECT_EQ(changed->GetFieldValue(2, 1), "xyz");
+    EXPECT_EQ(changed->GetFieldValue(3, 1), c.texts[2]);
+    auto back = Load(Save(*changed));
+    EXPECT_EQ(back->GetFieldValue(1, 1), c.texts[0]);
+    EXPECT_EQ(back->GetFieldValue(2, 1), "xyz");
+    EXPECT_EQ(back->GetFieldValue(3, 1), c.texts[2]);
+    // Into a layout without length tables, and into one with a lower limit for texts.
+    auto std_form = Load(Jf6WithRecord(c.record));
+    std_form->SetDataBaseMode(DataBaseMode::STD);
+    EXPECT_EQ(ToHex(model_test::ViewOf(Save(*std_form)).records[0]), ToHex(canonical.substr(6)));
+  }
+  // A text over JF5's limit, read as it stands from a JF6 record, is cut when the record is saved as JF5.
+  const std::string long_text(5000, 'w');
+  auto converted = Load(Jf6WithRecord(Hex("1389 0002 0001") + long_text + Hex(R"(00 "k" 00 00)")));
+  converted->SetDataBaseMode(DataBaseMode::JF5);
+  auto cut = Load(Save(*converted));
+  EXPECT_EQ(cut->GetFieldValue(1, 1), long_text.substr(0, 4000));
+  EXPECT_EQ(cut->GetFieldValue(2, 1), "k");
 }
 
 std::string ProWithoutFields() {
