@@ -37,6 +37,10 @@ constexpr int kCenturyPivot = 80;
 constexpr std::array<const char*, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// "DD Mon YYYY", and the longest sample the shortcut for plain dates takes.
+constexpr size_t kPlainDateLength = 11;
+constexpr size_t kMaxPlainSample = 32;
+
 // Where the parts of a date stand in the short date format, probed once per export. Positions count from 1.
 struct DateSample {
   bool usable = false;
@@ -102,6 +106,67 @@ std::string ExportDate(const std::string& value, const DateSample& sample) {
          " " + PatternNumber(year, Replicate('0', kYearDigits));
 }
 
+// ExportDate's result for a value of plain digits and two slashes whose parts are no longer than the sample's,
+// made without building texts: the parts then stand exactly where the sample's do. False for any other value,
+// and wherever a part read at the sample's places is not all digits or the date is not valid, so that those
+// take ExportDate's general way.
+bool PlainExportDate(std::string_view value, const DateSample& sample, std::array<char, kPlainDateLength>& text) {
+  if (!sample.usable || sample.length > static_cast<int>(kMaxPlainSample)) return false;
+  const std::array<int, 3> widths = {sample.first_slash - 1, sample.second_slash - sample.first_slash - 1,
+                                     sample.length - sample.second_slash};
+  std::array<char, kMaxPlainSample> padded;
+  size_t part = 0;
+  size_t part_start = 0;
+  size_t filled = 0;
+  // Copies the digits [part_start, end) of value, after the zeros that pad them to the part's width.
+  auto close_part = [&](size_t end) {
+    const size_t digits = end - part_start;
+    if (digits == 0 || digits > static_cast<size_t>(widths[part])) return false;
+    const size_t zeros = static_cast<size_t>(widths[part]) - digits;
+    std::fill_n(padded.begin() + static_cast<std::ptrdiff_t>(filled), zeros, '0');
+    std::copy_n(value.begin() + static_cast<std::ptrdiff_t>(part_start), digits,
+                padded.begin() + static_cast<std::ptrdiff_t>(filled + zeros));
+    filled += zeros + digits;
+    return true;
+  };
+  for (size_t k = 0; k < value.size(); ++k) {
+    const char c = value[k];
+    if (c == '/') {
+      if (part == 2 || !close_part(k)) return false;
+      padded[filled++] = '/';
+      ++part;
+      part_start = k + 1;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  if (part != 2 || !close_part(value.size())) return false;
+  // The number of width digits at position at (from 1), as ExportDate reads it; -1 when they are not all digits.
+  auto number_at = [&](int at, int width) {
+    const size_t start = static_cast<size_t>(at - 1);
+    const size_t end = std::min(filled, start + static_cast<size_t>(width));
+    if (start >= end) return -1;
+    int n = 0;
+    for (size_t k = start; k < end; ++k) {
+      if (padded[k] < '0' || padded[k] > '9') return -1;
+      n = n * 10 + (padded[k] - '0');
+    }
+    return n;
+  };
+  int year = number_at(sample.year_at, kYearDigits);
+  const int month = number_at(sample.month_at, kMonthDigits);
+  const int day = number_at(sample.day_at, kDayDigits);
+  if (year < 0 || month < 0 || day < 0) return false;
+  if (year < 100) year += year < kCenturyPivot ? 2000 : 1900;
+  if (!IsValidDate(year, month, day)) return false;
+  const char* abbreviation = kMonthAbbreviations[static_cast<size_t>(month - 1)];
+  text = {static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10), ' ',  abbreviation[0],
+          abbreviation[1],                   abbreviation[2],                   ' ',  static_cast<char>('0' + year / 1000),
+          static_cast<char>('0' + year / 100 % 10), static_cast<char>('0' + year / 10 % 10),
+          static_cast<char>('0' + year % 10)};
+  return true;
+}
+
 // Items joined by commas.
 std::string Joined(const std::vector<std::string>& items) {
   std::string s;
@@ -122,7 +187,14 @@ void SetKey(ProfileDocument& def, const std::string& key, const std::string& val
 
 }  // namespace
 
-std::string ExportDateText(const std::string& value) { return ExportDate(value, ProbeDateSample()); }
+std::string ExportDateText(const std::string& value) {
+  const DateSample sample = ProbeDateSample();
+  std::array<char, kPlainDateLength> text;
+  if (PlainExportDate(value, sample, text)) return std::string(text.data(), text.size());
+  return ExportDate(value, sample);
+}
+
+std::string ExportDateTextTheLongWay(const std::string& value) { return ExportDate(value, ProbeDateSample()); }
 
 void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
   const std::vector<int32_t> fields = SelectedFields(selection);
@@ -131,6 +203,7 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
   const DateSample sample = ProbeDateSample();
   constexpr size_t kMaxRememberedDates = 1 << 16;
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> exported_dates;
+  std::array<char, kPlainDateLength> plain_date;
 
   BlockWriter out(sink);
   auto put_quoted = [&out](std::string_view text, bool last) {
@@ -145,7 +218,11 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
     for (size_t k = 0; k < fields.size(); ++k) {
       const std::string_view stored = db.FieldValueView(fields[k], r);
       if (is_date[k]) {
-        // Dates repeat across records: each distinct one is converted once.
+        if (PlainExportDate(stored, sample, plain_date)) {
+          put_quoted(std::string_view(plain_date.data(), plain_date.size()), k + 1 == fields.size());
+          continue;
+        }
+        // Other dates repeat across records too: each distinct one is converted once.
         auto known = exported_dates.find(stored);
         if (known == exported_dates.end()) {
           if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();

@@ -35,5 +35,7 @@ void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, Profile
 // format; unchanged when it is not such a date, or when the short date format has no two slashes or no
 // four-digit year.
 std::string ExportDateText(const std::string& value);
+// The same without the shortcut the export takes for dates of plain digits, to compare the two.
+std::string ExportDateTextTheLongWay(const std::string& value);
 
 }  // namespace jf

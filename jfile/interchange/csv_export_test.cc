@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 
 #include "common/dates.h"
 #include "base/errors.h"
@@ -123,6 +124,34 @@ TEST(ExportDateTextTest, FollowsTheShortDateFormat) {
   for (const Case& c : cases) {
     SetDateTimeFormats(c.format, "HH:mm:ss");
     EXPECT_EQ(ExportDateText(c.value), c.expected) << c.format << " " << c.value;
+  }
+  SetDateTimeFormats(previous, "HH:mm:ss");
+}
+
+// The export takes a shortcut for dates of plain digits; it must give what the general way gives, for every
+// value and every order of the short date format.
+TEST(ExportDateTextTest, ShortcutAgreesWithTheGeneralWay) {
+  const std::string previous = ShortDateFormat();
+  std::mt19937 random(7);
+  const std::string symbols = "0123456789/ -$a";
+  for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/M/d", "MM/yyyy/dd"}) {
+    SetDateTimeFormats(format, "HH:mm:ss");
+    for (int n = 0; n < 100000; ++n) {
+      std::string value;
+      if (n % 2 == 0) {
+        // Mostly digits and two slashes, parts of 0 to 5 digits, now and then another byte.
+        for (int part = 0; part < 3; ++part) {
+          if (part > 0) value += '/';
+          const int digits = static_cast<int>(random() % 6);
+          for (int d = 0; d < digits; ++d) value += static_cast<char>('0' + random() % 10);
+        }
+        if (random() % 8 == 0) value[random() % value.size()] = symbols[random() % symbols.size()];
+      } else {
+        const int length = static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k) value += symbols[random() % symbols.size()];
+      }
+      ASSERT_EQ(ExportDateText(value), ExportDateTextTheLongWay(value)) << format << " " << value;
+    }
   }
   SetDateTimeFormats(previous, "HH:mm:ss");
 }
