@@ -1,6 +1,7 @@
 // The JFile loader of both library generations, then every getter over what it loaded and a save of it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "base/errors.h"
@@ -9,6 +10,24 @@
 #include "platform/stream.h"
 
 namespace {
+
+// What a save wrote must load again with the same values, except those longer than any layout's write limit.
+void ExpectSameValues(const jf::TJFILE& db, const std::string& saved, jf::LibraryGeneration generation) {
+  constexpr size_t kSmallestWriteLimit = 4000;
+  jf::TJFILE back(generation);
+  try {
+    back.OpenStream(std::make_unique<jf::MemoryStream>(saved));
+  } catch (const jf::EError&) {
+    std::abort();  // a file this library wrote must load
+  }
+  if (back.RecordCount() != db.RecordCount() || back.GetFieldCount() != db.GetFieldCount()) std::abort();
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    for (int f = 1; f <= db.GetFieldCount(); ++f) {
+      const std::string value = db.GetFieldValue(f, r);
+      if (value.size() <= kSmallestWriteLimit && back.GetFieldValue(f, r) != value) std::abort();
+    }
+  }
+}
 
 void LoadAndWalk(const std::string& bytes, jf::LibraryGeneration generation) {
   try {
@@ -25,6 +44,15 @@ void LoadAndWalk(const std::string& bytes, jf::LibraryGeneration generation) {
     db.GetReadOnly();
     jf::MemoryStream saved;
     db.SaveToStream(saved);
+    ExpectSameValues(db, saved.bytes(), generation);
+    // A change in the middle of the first record, then the same round trip.
+    if (db.RecordCount() > 0 && db.GetFieldCount() > 0) {
+      const int middle = (db.GetFieldCount() + 1) / 2;
+      db.SetFieldValue(db.GetFieldValue(middle, 1) + "x", middle, 1);
+      jf::MemoryStream changed;
+      db.SaveToStream(changed);
+      ExpectSameValues(db, changed.bytes(), generation);
+    }
   } catch (const jf::EError&) {
   }
 }
