@@ -272,6 +272,7 @@ void TJFILE::InitHeader() {
   records_.clear();
   images_.clear();
   slot_blocks_.clear();
+  holder_blocks_.clear();
   ClearExtras();
   modified_ = false;
   loaded_ = false;
@@ -319,6 +320,20 @@ uint64_t TJFILE::DataEnd() const {
   return size > base_ ? size - base_ : 0;
 }
 
+TDATA* TJFILE::NewHolderBlock(size_t n) {
+  if (n == 0) return nullptr;
+  // Like the slots, many holders take one allocation, with large pages where the system gives them.
+  std::unique_ptr<void, FreeDeleter> block(AllocateLarge(n * sizeof(TDATA)));
+  TDATA* holders = static_cast<TDATA*>(block.get());
+  holder_blocks_.push_back(std::move(block));
+  return holders;
+}
+
+HolderPtr TJFILE::MakeHolder(TDATA* block, size_t k) {
+  if (block == nullptr) return HolderPtr(new TDATA());
+  return HolderPtr(new (block + k) TDATA(), HolderDeleter{true});
+}
+
 TDATA::Slot* TJFILE::NewSlotBlock(size_t n) {
   // Large blocks get large pages before their slots are first written.
   std::unique_ptr<TDATA::Slot[], FreeDeleter> block(static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot))));
@@ -342,8 +357,12 @@ void TJFILE::ReadRecords() {
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
   kept.reserve(rec_hdr_.size());
-  records_.reserve(rec_hdr_.size());
+  // The holders go before the room they stand in.
+  records_.clear();
   slot_blocks_.clear();
+  holder_blocks_.clear();
+  records_.reserve(rec_hdr_.size());
+  TDATA* holders = NewHolderBlock(rec_hdr_.size());
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
@@ -356,7 +375,7 @@ void TJFILE::ReadRecords() {
     if (offset > DataEnd()) {
       throw EInOutError("Damaged database: record " + number() + " starts past the end of the file");
     }
-    auto holder = std::make_unique<TDATA>();
+    HolderPtr holder = MakeHolder(holders, records_.size());
     // A record is read only within its own bytes, up to the nearest record after it.
     const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
     holder->ViewInto(data.data());
@@ -427,11 +446,13 @@ void TJFILE::SetRecordCount(uint16_t n) {
   constexpr size_t kSharedSlotsFrom = 64;
   const size_t count = static_cast<size_t>(GetFieldCount());
   TDATA::Slot* slots = nullptr;
-  if (count > 0 && records_.size() >= old_size + kSharedSlotsFrom) {
-    slots = NewSlotBlock((records_.size() - old_size) * count);
+  TDATA* holders = nullptr;
+  if (records_.size() >= old_size + kSharedSlotsFrom) {
+    holders = NewHolderBlock(records_.size() - old_size);
+    if (count > 0) slots = NewSlotBlock((records_.size() - old_size) * count);
   }
   for (size_t r = old_size; r < records_.size(); ++r) {
-    records_[r] = std::make_unique<TDATA>();
+    records_[r] = MakeHolder(holders, r - old_size);
     if (slots != nullptr) records_[r]->LendSlots(slots + (r - old_size) * count, static_cast<int>(count));
   }
   TPalmPilotDB::SetRecordCount(n);

@@ -145,6 +145,19 @@ struct FilterPreset {
   bool operator==(const FilterPreset&) const = default;
 };
 
+// Owns a record holder: deletes one made alone, only ends the life of one made in a block of holders.
+struct HolderDeleter {
+  bool in_block = false;
+  void operator()(TDATA* holder) const {
+    if (in_block) {
+      holder->~TDATA();
+    } else {
+      delete holder;
+    }
+  }
+};
+using HolderPtr = std::unique_ptr<TDATA, HolderDeleter>;
+
 class TJFILE : public TPalmPilotDB {
  public:
   explicit TJFILE(LibraryGeneration generation = LibraryGeneration::kCurrent);
@@ -304,6 +317,10 @@ class TJFILE : public TPalmPilotDB {
   void ReadRecords();
   // A new block of n empty slots, kept in slot_blocks_ for as long as the records that borrow them.
   TDATA::Slot* NewSlotBlock(size_t n);
+  // Room for n record holders made together, kept in holder_blocks_; MakeHolder puts one in place k of it (null:
+  // a holder of its own).
+  TDATA* NewHolderBlock(size_t n);
+  static HolderPtr MakeHolder(TDATA* block, size_t k);
   // place (the record's place in the record list) names it in error messages. The values stay views into data.
   void ReadRecord(TDATA& holder, std::string_view data, size_t place);
   // The bytes record r takes in the file: its length table (outside STD) and its values, each with its NUL.
@@ -326,8 +343,10 @@ class TJFILE : public TPalmPilotDB {
   std::unique_ptr<TAppInfo> block_;
   // The loaded stream's bytes, and those of databases values were taken from: unchanged values are views into them.
   std::vector<SharedBytes> images_;
-  std::vector<std::unique_ptr<TDATA>> records_;       // records_[r - 1]
   std::vector<std::unique_ptr<TDATA::Slot[], FreeDeleter>> slot_blocks_;  // the slots lent to records read together
+  // The room of record holders made together, which outlives them (so it is declared before records_).
+  std::vector<std::unique_ptr<void, FreeDeleter>> holder_blocks_;
+  std::vector<HolderPtr> records_;  // records_[r - 1]
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;
   std::array<SortPreset, kPresetCount> sort_presets_;

@@ -128,7 +128,7 @@ void TJFILE::AddField(const std::string& name, uint16_t type, int width) {
 }
 
 void TJFILE::ReorderRecords(const std::vector<size_t>& order) {
-  std::vector<std::unique_ptr<TDATA>> holders;
+  std::vector<HolderPtr> holders;
   std::vector<RecordEntry> entries;
   holders.reserve(order.size());
   entries.reserve(order.size());
