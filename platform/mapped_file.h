@@ -1,4 +1,4 @@
-// Files mapped into memory for reading, so that a large database is read without copying it. A mapped file can
+// Files mapped into memory, so that a large database or text file is read without copying it. A mapped file can
 // change under the run (another program cuts it short or writes into it): the run then never crashes, reads zero
 // bytes where the file was cut, and CheckMappedFiles reports the change before any output is committed.
 #pragma once
