@@ -1,4 +1,4 @@
-// Files mapped into memory for reading, so that a large database is read without copying it. A mapped file can
+// Files mapped into memory, so that a large database or text file is read without copying it. A mapped file can
 // change under the run (another program cuts it short or writes into it): the run then never crashes, reads zero
 // bytes where the file was cut, and CheckMappedFiles reports the change before any output is committed.
 #pragma once
@@ -13,6 +13,10 @@ namespace jf {
 // The whole of an existing regular file, with ReadWholeFile's errors. Mapped where the system allows (the bytes
 // stay mapped for as long as the result or a copy of it lives), else read.
 SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode);
+
+// The same, as bytes the run may change without changing the file: a private copy-on-write mapping, in which only
+// the pages written to are copied, else the file read.
+PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode);
 
 // Raises EInOutError "<name> was changed by another program while it was read" when a file still mapped has been
 // cut short under a reader, or its size or modification time differ from when it was mapped.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +21,7 @@ struct MappedRange {
   std::atomic<uintptr_t> start{0};
   std::atomic<uintptr_t> end{0};
   std::atomic<bool> cut{false};
+  std::atomic<bool> writable{false};  // the zero pages put in after a cut must take writes as the mapping did
 };
 constexpr int kMaxMappings = 64;
 MappedRange g_ranges[kMaxMappings];
@@ -37,7 +39,12 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     const uintptr_t end = range.end.load();
     if (start == 0 || address < start || address >= end) continue;
     const uintptr_t from = address & ~(page - 1);
-    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+    // A writable mapping gets one page at a time, so that a page already put in and written to after the cut
+    // is never put in again over what was written.
+    const bool writable = range.writable.load();
+    const uintptr_t to = writable ? std::min(end, from + page) : end;
+    const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+    if (::mmap(reinterpret_cast<void*>(from), to - from, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
         MAP_FAILED) {
       break;
     }
@@ -97,6 +104,7 @@ Mapping::~Mapping() {
     range->start.store(0);
     range->end.store(0);
     range->cut.store(false);
+    range->writable.store(false);
   }
   if (data != nullptr) ::munmap(data, size);
   if (fd >= 0) ::close(fd);
@@ -109,15 +117,15 @@ SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
   return SharedBytes(std::make_shared<const std::string>(ReadWholeFile(name, mode)));
 }
 
-}  // namespace
-
-SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
+// The file mapped privately and populated, read-only or writable page by page; null where it is not mapped (an
+// empty file, no free slot, a mapping refused), so that the caller reads it instead.
+std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool writable) {
   auto mapping = std::make_shared<Mapping>();
   mapping->name = name;
   mapping->fd = posix::OpenRegularFile(ResolveExistingCase(name), mode == FileOpenMode::kReadWrite, &mapping->when_mapped);
   if (mapping->fd < 0) throw EFOpenError("Cannot open file " + name);
   mapping->size = static_cast<size_t>(mapping->when_mapped.st_size);
-  if (mapping->size == 0) return ReadShared(name, mode);
+  if (mapping->size == 0) return nullptr;
   InstallBusErrorHandler();
   {
     std::lock_guard<std::mutex> lock(g_mappings_mutex);
@@ -130,17 +138,33 @@ SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
     }
   }
   // More files open at once than there are slots: this one is read instead.
-  if (mapping->range == nullptr) return ReadShared(name, mode);
+  if (mapping->range == nullptr) return nullptr;
+  // Mapped read-only first even when it is to be written: populating a writable private mapping would copy
+  // every page at once.
   void* data = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, mapping->fd, 0);
-  if (data == MAP_FAILED) {
-    mapping.reset();
-    return ReadShared(name, mode);
-  }
+  if (data == MAP_FAILED) return nullptr;
   mapping->data = data;
+  if (writable && ::mprotect(data, mapping->size, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  mapping->range->writable.store(writable);
   mapping->range->end.store(reinterpret_cast<uintptr_t>(data) + mapping->size);
   mapping->range->start.store(reinterpret_cast<uintptr_t>(data));
-  const std::string_view bytes(static_cast<const char*>(data), mapping->size);
+  return mapping;
+}
+
+}  // namespace
+
+SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
+  std::shared_ptr<Mapping> mapping = MapPrivately(name, mode, false);
+  if (mapping == nullptr) return ReadShared(name, mode);
+  const std::string_view bytes(static_cast<const char*>(mapping->data), mapping->size);
   return SharedBytes(std::shared_ptr<const void>(std::move(mapping)), bytes);
+}
+
+PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode) {
+  std::shared_ptr<Mapping> mapping = MapPrivately(name, mode, true);
+  if (mapping == nullptr) return PrivateBytes(ReadWholeFile(name, mode));
+  const std::span<char> bytes(static_cast<char*>(mapping->data), mapping->size);
+  return PrivateBytes(std::shared_ptr<void>(std::move(mapping)), bytes);
 }
 
 void CheckMappedFiles() {

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,69 @@ TEST(MappedFile, AFileWrittenInPlaceIsReported) {
   ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("in.pdb").c_str(), times, 0), 0);
   EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }),
             dir.File("in.pdb") + " was changed by another program while it was read");
+}
+
+// Kilobytes of the mapping that starts at data which the process holds as copies of its own, as Linux tells in
+// /proc/self/smaps; -1 where the system does not tell.
+long CopiedKilobytes(const void* data) {
+  std::ifstream smaps("/proc/self/smaps");
+  char start[32];
+  std::snprintf(start, sizeof start, "%lx-", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)));
+  std::string line;
+  bool found = false;
+  while (std::getline(smaps, line)) {
+    if (!found) {
+      found = line.starts_with(start);
+    } else if (line.starts_with("Anonymous:")) {
+      return std::stol(line.substr(std::string("Anonymous:").size()));
+    }
+  }
+  return -1;
+}
+
+// Writes to private bytes stay in the run: the file keeps its bytes, and only the pages written are copied.
+TEST(MappedFile, PrivateBytesTakeWritesWithoutChangingTheFile) {
+  TempDir dir;
+  const std::string bytes = PagesOfBytes();
+  WriteFileBytes(dir.File("in.csv"), bytes);
+  {
+    PrivateBytes mapped = MapWholeFilePrivately(dir.File("IN.CSV"), FileOpenMode::kReadOnly);
+    ASSERT_EQ(mapped.Shared().bytes, bytes);
+    mapped.bytes[4096] = '!';
+    EXPECT_EQ(mapped.Shared().bytes.substr(4095, 2), "n!");
+    EXPECT_EQ(ReadFileBytes(dir.File("in.csv")), bytes);
+    if (const long copied = CopiedKilobytes(mapped.bytes.data()); copied >= 0) {
+      EXPECT_EQ(copied, ::sysconf(_SC_PAGESIZE) / 1024);
+    }
+    EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }), "none");
+  }
+  EXPECT_EQ(ReadFileBytes(dir.File("in.csv")), bytes);
+
+  // An empty file cannot be mapped: it is read instead, and what cannot be opened is refused as by a read.
+  WriteFileBytes(dir.File("empty.csv"), "");
+  const PrivateBytes empty = MapWholeFilePrivately(dir.File("empty.csv"), FileOpenMode::kReadOnly);
+  EXPECT_TRUE(empty.keeper != nullptr);
+  EXPECT_EQ(empty.bytes.size(), 0u);
+  try {
+    MapWholeFilePrivately(dir.File("missing.csv"), FileOpenMode::kReadOnly);
+    ADD_FAILURE() << "a missing file was mapped";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file " + dir.File("missing.csv"));
+  }
+}
+
+// Private bytes of a file cut short under the run still take writes past the cut, and the cut is reported.
+TEST(MappedFile, PrivateBytesOfAFileCutShortStayWritable) {
+  TempDir dir;
+  const std::string bytes = PagesOfBytes();
+  WriteFileBytes(dir.File("in.csv"), bytes);
+  PrivateBytes mapped = MapWholeFilePrivately(dir.File("in.csv"), FileOpenMode::kReadOnly);
+  ASSERT_EQ(::truncate(dir.File("in.csv").c_str(), 4096), 0);
+  mapped.bytes[2 * 4096] = 'x';
+  EXPECT_EQ(mapped.Shared().bytes.substr(2 * 4096 - 1, 3), std::string("\0x\0", 3));
+  EXPECT_EQ(mapped.Shared().bytes.substr(0, 4096), bytes.substr(0, 4096));
+  EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }),
+            dir.File("in.csv") + " was changed by another program while it was read");
 }
 
 }  // namespace

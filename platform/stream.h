@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,25 @@ struct SharedBytes {
 
   std::shared_ptr<const void> keeper;
   std::string_view bytes;
+};
+
+// Bytes of the run's own that it may still change in place (a text file whose lines are cleaned where they lie),
+// then share as bytes that no longer change. keeper keeps them alive.
+struct PrivateBytes {
+  PrivateBytes() = default;
+  PrivateBytes(std::shared_ptr<void> keeper_in, std::span<char> bytes_in)
+      : keeper(std::move(keeper_in)), bytes(bytes_in) {}
+  // A text of the process's own, taken over whole.
+  explicit PrivateBytes(std::string text) {
+    auto owned = std::make_shared<std::string>(std::move(text));
+    bytes = std::span<char>(owned->data(), owned->size());
+    keeper = std::move(owned);
+  }
+  // The bytes for readers, once the run changes them no more.
+  SharedBytes Shared() const { return SharedBytes(keeper, std::string_view(bytes.data(), bytes.size())); }
+
+  std::shared_ptr<void> keeper;
+  std::span<char> bytes;
 };
 
 // Takes bytes in order: a file being written, a stream, a text in memory.

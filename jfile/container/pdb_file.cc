@@ -133,7 +133,7 @@ bool IsPalmDatabaseHead(std::string_view head, uint64_t size) {
 
 }  // namespace
 
-bool IsPalmDatabaseImage(const std::string& bytes) { return IsPalmDatabaseHead(bytes, bytes.size()); }
+bool IsPalmDatabaseImage(std::string_view bytes) { return IsPalmDatabaseHead(bytes, bytes.size()); }
 
 bool IsPalmDatabaseFile(const std::string& name) {
   // Only the header and the record list are read, not the whole file.

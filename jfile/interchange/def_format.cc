@@ -1,6 +1,7 @@
 #include "jfile/interchange/def_format.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -19,6 +20,13 @@ constexpr char kDefExtension[] = "DEF";
 constexpr char kIntDateName[] = "INT.DATE";
 constexpr uint16_t kLastNamedTypeCode = 255;
 constexpr char kEndOfFile = '\x1A';
+
+// Position of the first byte c in data[from, to), or to when there is none.
+size_t FindByte(const char* data, size_t from, size_t to, char c) {
+  if (from >= to) return to;
+  const void* found = std::memchr(data + from, c, to - from);
+  return found == nullptr ? to : static_cast<size_t>(static_cast<const char*>(found) - data);
+}
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -103,23 +111,26 @@ void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std
                     std::to_string(range.low) + ".." + std::to_string(range.high) + ")");
 }
 
-void ForEachCsvLine(std::string& text, const std::function<bool(size_t begin, size_t end)>& line) {
-  const size_t eof = text.find(kEndOfFile);
-  if (eof != std::string::npos) text.resize(eof);
-  size_t read = 0;   // start of the next raw line
-  size_t write = 0;  // where the next cleaned line goes: lines only shrink, so it never passes read
-  while (read < text.size()) {
-    size_t raw_end = text.find('\n', read);
-    const bool has_line_end = raw_end != std::string::npos;
-    if (!has_line_end) raw_end = text.size();
-    const size_t begin = write;
-    for (size_t i = read; i < raw_end; ++i) {
-      const char c = text[i];
-      if (c == '\r') continue;
-      text[write++] = c;
+void ForEachCsvLine(std::span<char> text, const std::function<bool(size_t begin, size_t end)>& line) {
+  char* const data = text.data();
+  const size_t size = FindByte(data, 0, text.size(), kEndOfFile);
+  size_t next_cr = FindByte(data, 0, size, '\r');  // looked for again only once a line passes it
+  size_t read = 0;                                 // start of the next line
+  while (read < size) {
+    const size_t raw_end = FindByte(data, read, size, '\n');
+    size_t end = raw_end;
+    if (next_cr < raw_end) {
+      // The bytes after the line's first carriage return move back over it; a carriage return at the line's
+      // end only shortens the line.
+      end = next_cr;
+      for (size_t i = next_cr + 1; i < raw_end; ++i) {
+        if (data[i] != '\r') data[end++] = data[i];
+      }
+      next_cr = FindByte(data, raw_end, size, '\r');
     }
-    read = has_line_end ? raw_end + 1 : raw_end;
-    if (!line(begin, write)) return;
+    const size_t begin = read;
+    read = raw_end < size ? raw_end + 1 : size;
+    if (!line(begin, end)) return;
   }
 }
 

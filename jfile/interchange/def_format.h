@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,11 @@ inline constexpr DefRange kDefCategoryRange = {0, 15};  // the database keeps fo
 // Raises ERangeError "<prefix>: <what> value <v> is out of range (<low>..<high>)" when v lies outside range.
 void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std::string& prefix);
 
-// Calls line(begin, end) for each line of a CSV file's bytes, in order, until it returns false. The text is
-// first cut at its first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage
-// return is dropped. The lines are cleaned in place within text, so [begin, end) indexes text as it stands
-// during the call, and a large file needs no copy. Line-feed substitutes are left to the caller.
-void ForEachCsvLine(std::string& text, const std::function<bool(size_t begin, size_t end)>& line);
+// Calls line(begin, end) for each line of a CSV file's bytes, in order, until it returns false. The text ends at
+// its first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage return is
+// dropped. Each line is cleaned within its own bytes, so [begin, end) lies inside the line as it stood: only a
+// line with a carriage return before its last byte is written to, and a large file needs no copy. Line-feed
+// substitutes are left to the caller.
+void ForEachCsvLine(std::span<char> text, const std::function<bool(size_t begin, size_t end)>& line);
 
 }  // namespace jf

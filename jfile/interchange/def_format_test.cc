@@ -62,5 +62,52 @@ TEST(DefFormatTest, FormattedPresetsSplitBack) {
   EXPECT_EQ(SplitPresetItems(FormatSortPreset({"", {0, 0, 0}}), kSortPresetItems), (Items{"", "0", "0", "0"}));
 }
 
+// Each line is cleaned within its own bytes: the lines come out without carriage returns, each starting where
+// its raw line starts, and a text whose lines hold no carriage return before their last byte is never written.
+TEST(DefFormatTest, CsvLinesAreCleanedWithinTheirOwnBytes) {
+  struct Case {
+    std::string text;
+    Items lines;
+    bool written;  // whether the text's bytes change
+  };
+  const Case cases[] = {
+      {"a,b\nc", {"a,b", "c"}, false},
+      {"a\r\nb\r\n", {"a", "b"}, false},               // a carriage return ending a line only shortens it
+      {"a\rb\r\nc\n", {"ab", "c"}, true},
+      {"x\r\r\ry\rz\n\rw", {"xyz", "w"}, true},
+      {"\r\n\n\r", {"", "", ""}, false},
+      {"x\ny\x1A" "z\r\nw\rv", {"x", "y"}, false},     // the text ends at its Ctrl-Z byte
+      {"\x1A" "a\n", {}, false},
+      {"", {}, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    Items lines;
+    size_t raw_start = 0;
+    ForEachCsvLine(text, [&](size_t begin, size_t end) {
+      EXPECT_EQ(begin, raw_start) << c.text;
+      raw_start = c.text.find('\n', begin) + 1;
+      lines.push_back(text.substr(begin, end - begin));
+      return true;
+    });
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(text != c.text, c.written) << c.text;
+    EXPECT_EQ(text.size(), c.text.size()) << c.text;
+  }
+}
+
+// Lines after the one that stops the walk are not looked at, let alone cleaned.
+TEST(DefFormatTest, CsvLinesStopWhenAsked) {
+  const std::string raw = "a\r\nb\rc\r\nd\n";
+  std::string text = raw;
+  Items lines;
+  ForEachCsvLine(text, [&](size_t begin, size_t end) {
+    lines.push_back(text.substr(begin, end - begin));
+    return false;
+  });
+  EXPECT_EQ(lines, Items{"a"});
+  EXPECT_EQ(text, raw);
+}
+
 }  // namespace
 }  // namespace jf

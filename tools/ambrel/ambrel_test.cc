@@ -619,6 +619,32 @@ TEST(AmbrelTest, OnlyDefaultsTurnTheSubstituteByteIntoALineFeed) {
   ExpectPalmFileAgrees(dir.File("names.PDB"), db);
 }
 
+// The CSV file is read where it lies: carriage returns inside lines, substitutes and the end-of-file byte are
+// cleaned in the run's own copy of those bytes, and the file itself stays as it was. An empty file is read too.
+TEST(AmbrelTest, CleansTheCsvTextWithoutChangingTheFile) {
+  TempDir dir;
+  const std::string csv = "\"Name\",\"Note\"\r\n\"A\rnn\",\"x\xCFy\"\r\n\"Bob\",\"plain\"\n\x1A\"Cy\",\"gone\"\r\n";
+  WriteFileBytes(dir.File("list.csv"), csv);
+  RunResult r = Ambrel({"list"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadFileBytes(dir.File("list.csv")), csv);
+  TJFILE db;
+  db.OpenFile(dir.File("list.PDB"));
+  EXPECT_EQ(FieldNames(db), (StringList{"Name", "Note"}));
+  EXPECT_EQ(LoadedRecords(db), (Records{{"Ann", "x\ny"}, {"Bob", "plain"}}));
+  ExpectPalmFileAgrees(dir.File("list.PDB"), db);
+
+  WriteFileBytes(dir.File("empty.csv"), "");
+  r = Ambrel({"empty"}, dir.path());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Reading " + dir.File("empty.csv"),
+                                           "Writing " + dir.File("empty.PDB"), "", "Done."}));
+  TJFILE empty;
+  empty.OpenFile(dir.File("empty.PDB"));
+  EXPECT_EQ(empty.GetFieldCount(), 0);
+  EXPECT_EQ(empty.RecordCount(), 0);
+}
+
 // 65,535 lines of 50 fields: read once and split once, so the run takes time in proportion to the file's size.
 TEST(AmbrelTest, LargestFileConverts) {
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "tools/ambrel/input_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -66,7 +67,7 @@ void SortPopupItems(std::vector<std::string>& items) {
 // Parses one line of the text (already free of carriage returns, substitutes turned back) and stores its values.
 class LineParser {
  public:
-  LineParser(const std::string& text, const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
+  LineParser(std::string_view text, const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
       : text_(text), options_(options), tables_(tables), note_(note) {}
 
   // Reads the line [begin, end) as kept line n. Returns false when the filter drops it. Sets *fields to the
@@ -138,7 +139,7 @@ class LineParser {
   }
 
  private:
-  const std::string& text_;
+  std::string_view text_;
   const ReaderOptions& options_;
   AmbrelTables& tables_;
   const NoteSink& note_;
@@ -157,7 +158,7 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
   const Span& span = spans_[index];
-  return std::string_view(text_->data() + span.offset, span.length);
+  return std::string_view(text_.bytes.data() + span.offset, span.length);
 }
 
 int CsvLines::ValueCount(int line) const {
@@ -166,17 +167,17 @@ int CsvLines::ValueCount(int line) const {
 }
 
 void CsvLines::Clear() {
-  // A database may still hold the old text; this holder lets go of it.
-  text_ = std::make_shared<std::string>();
+  // A database may still hold the old bytes; this holder lets go of them.
+  text_ = PrivateBytes(std::string());
   spans_.clear();
   spans_.shrink_to_fit();
   line_first_.clear();
   line_first_.shrink_to_fit();
 }
 
-void CsvLines::Adopt(std::string text) {
+void CsvLines::Adopt(PrivateBytes text) {
   Clear();
-  *text_ = std::move(text);
+  text_ = std::move(text);
 }
 
 void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }
@@ -205,19 +206,27 @@ void AmbrelTables::ResetForFile() {
 
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
+  return ReadCsvText(PrivateBytes(std::move(bytes)), file_name, options, tables, note);
+}
+
+bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+                 AmbrelTables& tables, const NoteSink& note) {
+  if (bytes.bytes.size() > std::numeric_limits<uint32_t>::max()) {
     throw ERangeError(file_name + ": the file is too large to convert");
   }
   tables.lines.Adopt(std::move(bytes));
-  std::string& text = tables.lines.Text();
+  const std::span<char> text = tables.lines.Text();
 
-  LineParser parser(text, options, tables, note);
+  LineParser parser(std::string_view(text.data(), text.size()), options, tables, note);
   int n = 0;
   int header_fields = 0;
   bool is_csv = true;
   ForEachCsvLine(text, [&](size_t begin, size_t end) {
-    std::replace(text.begin() + static_cast<std::ptrdiff_t>(begin), text.begin() + static_cast<std::ptrdiff_t>(end),
-                 kLineFeedSubstitute, '\n');
+    // Only a line that holds a substitute is written to.
+    char* const line_end = text.data() + end;
+    if (void* first = std::memchr(text.data() + begin, kLineFeedSubstitute, end - begin); first != nullptr) {
+      std::replace(static_cast<char*>(first), line_end, kLineFeedSubstitute, '\n');
+    }
     ++n;
     tables.lines.StartLine();
     int fields = 0;

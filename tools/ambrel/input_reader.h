@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/model/jfile.h"
+#include "platform/stream.h"
 
 namespace jf {
 
@@ -40,7 +41,8 @@ struct ReaderOptions {
 };
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
-// spans of one text, so a large file costs little more than its own size.
+// spans of the file's bytes (mapped where the system allows), so a large file costs little more than its own
+// size.
 class CsvLines {
  public:
   int Count() const { return static_cast<int>(line_first_.size()); }
@@ -51,11 +53,11 @@ class CsvLines {
   int ValueCount(int line) const;
 
   void Clear();
-  // The text the values lie in, shared so that a database can keep views into it instead of copies.
-  std::shared_ptr<const std::string> SharedText() const { return text_; }
-  // Building, used by the reader.
-  void Adopt(std::string text);
-  std::string& Text() { return *text_; }
+  // The bytes the values lie in, shared so that a database can keep views into them instead of copies.
+  SharedBytes SharedText() const { return text_.Shared(); }
+  // Building, used by the reader, which cleans the lines within the bytes.
+  void Adopt(PrivateBytes text);
+  std::span<char> Text() { return text_.bytes; }
   void StartLine();
   void DropLastLine();
   void AddValue(size_t offset, size_t length);
@@ -68,7 +70,7 @@ class CsvLines {
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
-  std::shared_ptr<std::string> text_ = std::make_shared<std::string>();
+  PrivateBytes text_{std::string()};
   std::vector<Span> spans_;
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
@@ -108,9 +110,12 @@ inline constexpr char kDefaultTitle[] = "JFile Pro DataBase";
 using NoteSink = std::function<void(const std::string&)>;
 
 // Reads the CSV file's bytes into tables.lines and tables.field_count, giving notes for oversized values and
-// surplus fields. Returns false, reading no further, when the field-name line holds text but no quoted field
+// surplus fields. The lines are cleaned within bytes, which tables.lines then holds. Returns false, reading no further, when the field-name line holds text but no quoted field
 // name: the file is not a CSV file of this format. (An empty field-name line is a database without fields.)
 // Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
+bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+                 AmbrelTables& tables, const NoteSink& note);
+// The same on a text of the process's own.
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
 

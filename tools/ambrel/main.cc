@@ -13,6 +13,7 @@
 #include "jfile/container/pdb_file.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 #include "platform/std_output.h"
 #include "tools/ambrel/database_builder.h"
 #include "tools/ambrel/input_reader.h"
@@ -97,9 +98,10 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
   Out("Reading " + input);
   if (!options.filter.empty()) Out(" (filtering \"" + options.filter + "\"");
-  std::string bytes = ReadWholeFile(input, FileOpenMode::kReadOnly);
+  // Mapped, not copied: the reader cleans the lines within the bytes, and only the pages it writes get copied.
+  PrivateBytes bytes = MapWholeFilePrivately(input, FileOpenMode::kReadOnly);
   // A Palm database read as CSV text would only give nonsense, and its output could be the database itself.
-  if (IsPalmDatabaseImage(bytes)) {
+  if (IsPalmDatabaseImage(std::string_view(bytes.bytes.data(), bytes.bytes.size()))) {
     OutLine(std::string(kProblemMark) + input + " is a Palm database, not a CSV file");
     OutLine();
     return;
