@@ -20,4 +20,20 @@ struct FreeDeleter {
 // anything is written to it. Raises std::bad_alloc when there is not enough memory.
 void* AllocateLarge(size_t size);
 
+// An allocator for containers that grow to many megabytes (such as a vector of millions of small entries): their
+// storage comes from AllocateLarge.
+template <typename T>
+struct LargePageAllocator {
+  using value_type = T;
+  LargePageAllocator() = default;
+  template <typename U>
+  LargePageAllocator(const LargePageAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T))); }
+  void deallocate(T* p, size_t) { std::free(p); }
+  template <typename U>
+  bool operator==(const LargePageAllocator<U>&) const {
+    return true;
+  }
+};
+
 }  // namespace jf

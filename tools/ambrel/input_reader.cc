@@ -178,6 +178,10 @@ void CsvLines::Clear() {
 void CsvLines::Adopt(PrivateBytes text) {
   Clear();
   text_ = std::move(text);
+  // Room for a value per 16 bytes of text, about what a CSV file holds: the spans then rarely move as they grow,
+  // and room left over is never touched.
+  constexpr size_t kBytesPerValue = 16;
+  spans_.reserve(text_.bytes.size() / kBytesPerValue);
 }
 
 void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }

@@ -16,6 +16,7 @@
 #include "common/settings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/model/jfile.h"
+#include "platform/memory.h"
 #include "platform/stream.h"
 
 namespace jf {
@@ -71,7 +72,7 @@ class CsvLines {
   size_t EndOfLine(int line) const;
 
   PrivateBytes text_{std::string()};
-  std::vector<Span> spans_;
+  std::vector<Span, LargePageAllocator<Span>> spans_;  // millions of entries for a large file
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
 
