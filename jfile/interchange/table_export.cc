@@ -107,10 +107,10 @@ void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const s
 void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
   const std::vector<int32_t> columns = TextColumns(selection);
   std::vector<size_t> widths;
-  for (int32_t f : columns) {
-    size_t width = db.GetFieldName(f).size();
-    for (int r = 1; r <= db.RecordCount(); ++r) width = std::max(width, db.GetDisplayValue(f, r).size());
-    widths.push_back(width);
+  for (int32_t f : columns) widths.push_back(db.GetFieldName(f).size());
+  // Record by record, so that each record's bytes are gone through once, in order.
+  for (int r = 1; r <= db.RecordCount(); ++r) {
+    for (size_t k = 0; k < columns.size(); ++k) widths[k] = std::max(widths[k], db.GetDisplayValue(columns[k], r).size());
   }
 
   BlockWriter out(sink);

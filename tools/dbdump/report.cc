@@ -178,12 +178,17 @@ void PrintJFileReport(const TJFILE& db) {
   std::vector<size_t> width(static_cast<size_t>(n) + 1, 0);
   size_t longest_name = 0;
   size_t longest_list_name = 0;
+  // Record by record, so that each record's bytes are gone through once, in order.
+  for (int r = 1; r <= records; ++r) {
+    for (int i = 1; i <= n; ++i) {
+      width[static_cast<size_t>(i)] = std::max(width[static_cast<size_t>(i)], db.FieldValueView(i, r).size());
+    }
+  }
   for (int i = 1; i <= n; ++i) {
     const std::string name = db.GetFieldName(i);
-    size_t w = name.size();
+    size_t& w = width[static_cast<size_t>(i)];
+    w = std::max(w, name.size());
     if (db.GetFieldType(i) == field_type::kBoolean) w = std::max<size_t>(w, kBooleanColumnWidth);
-    for (int r = 1; r <= records; ++r) w = std::max(w, db.FieldValueView(i, r).size());
-    width[static_cast<size_t>(i)] = w;
     longest_name = std::max(longest_name, name.size());
     if (db.GetFieldType(i) == field_type::kList) longest_list_name = std::max(longest_list_name, name.size());
   }
