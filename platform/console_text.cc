@@ -1,6 +1,8 @@
 #include "platform/console_text.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "base/code_pages.h"
 #include "platform/locale.h"
@@ -104,14 +106,34 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
 
 namespace {
 
+// The end of the run of bytes from i on that show as themselves: below 0x80, and no line feed when line feeds are
+// substituted. Eight bytes at a time while none of them can end it.
+size_t PlainRunEnd(std::string_view text, size_t i, bool substitute_line_feeds) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kLineFeeds = kOnes * kLineFeed;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t v;
+    std::memcpy(&v, text.data() + i, sizeof v);
+    uint64_t stop = v & kHighBits;
+    if (substitute_line_feeds) {
+      // Not zero when some byte is a line feed (and then perhaps for others too: the bytes are looked at one by one).
+      const uint64_t x = v ^ kLineFeeds;
+      stop |= (x - kOnes) & ~x & kHighBits;
+    }
+    if (stop != 0) break;
+  }
+  while (i < text.size() && static_cast<uint8_t>(text[i]) < kFirstHigh &&
+         !(substitute_line_feeds && static_cast<uint8_t>(text[i]) == kLineFeed)) {
+    ++i;
+  }
+  return i;
+}
+
 void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
   for (size_t i = 0; i < text.size(); ++i) {
     // Bytes below 0x80 show as themselves in either console character set: a run of them goes in one piece.
-    size_t run = i;
-    while (run < text.size() && static_cast<uint8_t>(text[run]) < kFirstHigh &&
-           !(substitute_line_feeds && static_cast<uint8_t>(text[run]) == kLineFeed)) {
-      ++run;
-    }
+    const size_t run = PlainRunEnd(text, i, substitute_line_feeds);
     out.append(text.data() + i, run - i);
     if (run == text.size()) break;
     i = run;
