@@ -683,6 +683,29 @@ TEST(ModifiedTest, UpdatesGroupMarks) {
   EXPECT_TRUE(db->IsModified());
 }
 
+// Many records added at once share blocks of holders and slots; records moved, dropped and added again around
+// them must keep their values, also through a save.
+TEST(RecordCountTest, RecordsAddedTogetherMoveAndShrinkSafely) {
+  auto db = Load(ProFixture());
+  db->SetRecordCount(200);
+  for (int r = 3; r <= 200; ++r) db->SetFieldValue("v" + std::to_string(r), 1, r);
+  db->SwapRecords(1, 150);
+  db->MoveRecords(1, {199, 200, 0});
+  EXPECT_EQ(db->GetFieldValue(1, 152), "Ann");  // swapped to 150, then two records went before it
+  db->SetRecordCount(120);
+  db->SetRecordCount(300);
+  db->SetFieldValue("new", 2, 300);
+  auto back = Load(Save(*db));
+  ASSERT_EQ(back->RecordCount(), 300);
+  EXPECT_EQ(back->GetFieldValue(1, 1), "v199");
+  EXPECT_EQ(back->GetFieldValue(1, 2), "v200");
+  EXPECT_EQ(back->GetFieldValue(1, 3), "v150");
+  EXPECT_EQ(back->GetFieldValue(1, 4), "Bob");
+  EXPECT_EQ(back->GetFieldValue(1, 120), "v118");
+  EXPECT_EQ(back->GetFieldValue(1, 121), "");
+  EXPECT_EQ(back->GetFieldValue(2, 300), "new");
+}
+
 TEST(RecordCountTest, GrowsWithEmptyHoldersAndShrinks) {
   auto db = Load(ProFixture());
   db->SetRecordCount(4);
