@@ -1,6 +1,8 @@
 #include "jfile/interchange/table_export.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/errors.h"
@@ -28,6 +30,23 @@ void PutLine(BlockWriter& out, std::string_view line) {
 // A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
 // what replacing the one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than
 // its blanks; one whose blank before was taken by the previous replacement does not count.
+// Skips from at over whole eight-byte words that hold neither a line feed nor a hyphen: where it stops, such a
+// byte may stand in the next eight, or fewer than eight bytes are left.
+size_t SkipCellPlain(std::string_view value, size_t at) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  auto holds = [](uint64_t v, char c) {
+    const uint64_t x = v ^ (kOnes * static_cast<uint8_t>(c));
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+  };
+  for (; at + sizeof(uint64_t) <= value.size(); at += sizeof(uint64_t)) {
+    uint64_t v;
+    std::memcpy(&v, value.data() + at, sizeof v);
+    if (holds(v, '\n') || holds(v, '-')) break;
+  }
+  return at;
+}
+
 void PutHtmlCellText(BlockWriter& out, std::string_view value) {
   if (value.empty()) {
     out.Put(kEmptyCell);
@@ -35,6 +54,9 @@ void PutHtmlCellText(BlockWriter& out, std::string_view value) {
   }
   size_t plain = 0;  // start of the run of bytes that pass unchanged
   for (size_t at = 0; at < value.size(); ++at) {
+    // Bytes that are neither line feeds nor hyphens pass unchanged.
+    at = SkipCellPlain(value, at);
+    if (at == value.size()) break;
     const char c = value[at];
     if (c == '\n') {
       out.Put(value.substr(plain, at - plain));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 #include "base/errors.h"
 #include "common/strings.h"
@@ -93,6 +94,38 @@ TEST(HtmlExportTest, CellTexts) {
     ASSERT_GE(bytes.size(), row.size());
     EXPECT_EQ(bytes.substr(bytes.size() - row.size()), row) << testing::ToHex(c.value);
   }
+}
+
+// Every line feed becomes <BR>, and then every " - ", left to right, a spaced hyphen cell: long values, with
+// those bytes anywhere among plain ones, give what the two replacements give.
+TEST(HtmlExportTest, LongCellsAreTheTwoReplacements) {
+  const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+    return text;
+  };
+  std::mt19937 random(11);
+  const std::string symbols = "  --\n\nb\xE9";
+  std::vector<std::vector<std::string>> rows;
+  std::string expected;
+  for (int n = 0; n < 3000; ++n) {
+    std::string value;
+    const int length = 1 + static_cast<int>(random() % 40);
+    // Every other value mostly plain bytes, so that whole words pass at once; the others dense with the bytes
+    // that change.
+    const unsigned density = n % 2 == 0 ? 8 : 2;
+    for (int k = 0; k < length; ++k) value += random() % density == 0 ? symbols[random() % symbols.size()] : 'x';
+    rows.push_back({value});
+    expected += "<TR>\r\n  <TD>" + replaced(replaced(value, "\n", "<BR>"), " - ", "&nbsp;-&nbsp;") +
+                "</TD>\r\n</TR>\r\n";
+  }
+  TJFILE db;
+  Fill(db, "T", {{"F"}}, rows);
+  const std::string bytes = HtmlExportBytes(db, {1});
+  const std::string end = "</TABLE>\r\n";
+  ASSERT_GE(bytes.size(), expected.size() + end.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - expected.size() - end.size()), expected + end);
 }
 
 TEST(HtmlExportTest, SelectionAndEmptyDatabase) {
