@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
+#include "base/byte_words.h"
 #include "base/code_pages.h"
 #include "platform/locale.h"
 
@@ -109,19 +109,9 @@ namespace {
 // The end of the run of bytes from i on that show as themselves: below 0x80, and no line feed when line feeds are
 // substituted. Eight bytes at a time while none of them can end it.
 size_t PlainRunEnd(std::string_view text, size_t i, bool substitute_line_feeds) {
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kLineFeeds = kOnes * kLineFeed;
   for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
-    uint64_t v;
-    std::memcpy(&v, text.data() + i, sizeof v);
-    uint64_t stop = v & kHighBits;
-    if (substitute_line_feeds) {
-      // Not zero when some byte is a line feed (and then perhaps for others too: the bytes are looked at one by one).
-      const uint64_t x = v ^ kLineFeeds;
-      stop |= (x - kOnes) & ~x & kHighBits;
-    }
-    if (stop != 0) break;
+    const uint64_t word = LoadWord(text.data() + i);
+    if (WordHoldsHighByte(word) || (substitute_line_feeds && WordHoldsByte(word, kLineFeed))) break;
   }
   while (i < text.size() && static_cast<uint8_t>(text[i]) < kFirstHigh &&
          !(substitute_line_feeds && static_cast<uint8_t>(text[i]) == kLineFeed)) {

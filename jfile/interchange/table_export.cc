@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
+#include "base/byte_words.h"
 #include "base/errors.h"
 #include "common/block_writer.h"
 #include "common/file_names.h"
@@ -33,16 +33,9 @@ void PutLine(BlockWriter& out, std::string_view line) {
 // Skips from at over whole eight-byte words that hold neither a line feed nor a hyphen: where it stops, such a
 // byte may stand in the next eight, or fewer than eight bytes are left.
 size_t SkipCellPlain(std::string_view value, size_t at) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-  auto holds = [](uint64_t v, char c) {
-    const uint64_t x = v ^ (kOnes * static_cast<uint8_t>(c));
-    return ((x - kOnes) & ~x & kHighBits) != 0;
-  };
   for (; at + sizeof(uint64_t) <= value.size(); at += sizeof(uint64_t)) {
-    uint64_t v;
-    std::memcpy(&v, value.data() + at, sizeof v);
-    if (holds(v, '\n') || holds(v, '-')) break;
+    const uint64_t word = LoadWord(value.data() + at);
+    if (WordHoldsByte(word, '\n') || WordHoldsByte(word, '-')) break;
   }
   return at;
 }

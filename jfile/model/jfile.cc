@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/byte_words.h"
 #include "common/coding.h"
 #include "base/errors.h"
 #include "common/strings.h"
@@ -47,15 +48,10 @@ size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), 
 
 // The number of NUL bytes in bytes, eight at a time.
 size_t CountZeroBytes(std::string_view bytes) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
   size_t zeros = 0;
   size_t k = 0;
-  for (; k + 8 <= bytes.size(); k += 8) {
-    uint64_t v;
-    std::memcpy(&v, bytes.data() + k, sizeof v);
-    // The top bit of each byte of marks is set exactly where v holds a zero byte.
-    const uint64_t marks = ~(((v & kLow7) + kLow7) | v | kLow7);
-    zeros += static_cast<size_t>(((marks >> 7) * 0x0101010101010101ULL) >> 56);
+  for (; k + sizeof(uint64_t) <= bytes.size(); k += sizeof(uint64_t)) {
+    zeros += static_cast<size_t>(ZeroBytesInWord(LoadWord(bytes.data() + k)));
   }
   for (; k < bytes.size(); ++k) zeros += bytes[k] == '\0' ? 1 : 0;
   return zeros;

@@ -1,0 +1,37 @@
+// Looking at text eight bytes at a time: a word of eight bytes read from anywhere, and tests on all its bytes at
+// once, for scans that skip the long runs of bytes they have nothing to do with.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace jf {
+
+inline constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+inline constexpr uint64_t kByteHighBits = 0x8080808080808080ULL;
+
+// The eight bytes at p, in memory order whatever the machine's byte order.
+inline uint64_t LoadWord(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// True when some byte of word equals byte.
+inline bool WordHoldsByte(uint64_t word, uint8_t byte) {
+  const uint64_t x = word ^ (kByteOnes * byte);
+  return ((x - kByteOnes) & ~x & kByteHighBits) != 0;
+}
+
+// True when some byte of word is 0x80 or above.
+inline bool WordHoldsHighByte(uint64_t word) { return (word & kByteHighBits) != 0; }
+
+// How many bytes of word are zero.
+inline int ZeroBytesInWord(uint64_t word) {
+  constexpr uint64_t kLow7 = ~kByteHighBits;
+  // The top bit of each byte of marks is set exactly where word holds a zero byte.
+  const uint64_t marks = ~(((word & kLow7) + kLow7) | word | kLow7);
+  return static_cast<int>(((marks >> 7) * kByteOnes) >> 56);
+}
+
+}  // namespace jf
