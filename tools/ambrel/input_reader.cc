@@ -178,10 +178,11 @@ void CsvLines::Clear() {
 void CsvLines::Adopt(PrivateBytes text) {
   Clear();
   text_ = std::move(text);
-  // Room for a value per 16 bytes of text, about what a CSV file holds: the spans then rarely move as they grow,
-  // and room left over is never touched.
+  // Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
+  // hold: the spans then rarely move as they grow, and room left over is never touched.
   constexpr size_t kBytesPerValue = 16;
-  spans_.reserve(text_.bytes.size() / kBytesPerValue);
+  constexpr size_t kMostValues = static_cast<size_t>(kMaxKeptLines + 1) * kMaxFields;
+  spans_.reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
 }
 
 void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }
