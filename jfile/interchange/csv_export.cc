@@ -160,10 +160,11 @@ bool PlainExportDate(std::string_view value, const DateSample& sample, std::arra
   if (year < 100) year += year < kCenturyPivot ? 2000 : 1900;
   if (!IsValidDate(year, month, day)) return false;
   const char* abbreviation = kMonthAbbreviations[static_cast<size_t>(month - 1)];
-  text = {static_cast<char>('0' + day / 10), static_cast<char>('0' + day % 10), ' ',  abbreviation[0],
-          abbreviation[1],                   abbreviation[2],                   ' ',  static_cast<char>('0' + year / 1000),
-          static_cast<char>('0' + year / 100 % 10), static_cast<char>('0' + year / 10 % 10),
-          static_cast<char>('0' + year % 10)};
+  const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
+  text = {digit(day / 10), digit(day),        ' ',
+          abbreviation[0], abbreviation[1],   abbreviation[2],
+          ' ',             digit(year / 1000), digit(year / 100),
+          digit(year / 10), digit(year)};
   return true;
 }
 

@@ -125,7 +125,9 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   for (int32_t f : columns) widths.push_back(db.GetFieldName(f).size());
   // Record by record, so that each record's bytes are gone through once, in order.
   for (int r = 1; r <= db.RecordCount(); ++r) {
-    for (size_t k = 0; k < columns.size(); ++k) widths[k] = std::max(widths[k], db.GetDisplayValue(columns[k], r).size());
+    for (size_t k = 0; k < columns.size(); ++k) {
+      widths[k] = std::max(widths[k], db.GetDisplayValue(columns[k], r).size());
+    }
   }
 
   BlockWriter out(sink);

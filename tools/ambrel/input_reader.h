@@ -111,8 +111,9 @@ inline constexpr char kDefaultTitle[] = "JFile Pro DataBase";
 using NoteSink = std::function<void(const std::string&)>;
 
 // Reads the CSV file's bytes into tables.lines and tables.field_count, giving notes for oversized values and
-// surplus fields. The lines are cleaned within bytes, which tables.lines then holds. Returns false, reading no further, when the field-name line holds text but no quoted field
-// name: the file is not a CSV file of this format. (An empty field-name line is a database without fields.)
+// surplus fields. The lines are cleaned within the bytes, which tables.lines then holds. Returns false, reading no
+// further, when the field-name line holds text but no quoted field name: the file is not a CSV file of this
+// format. (An empty field-name line is a database without fields.)
 // Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
 bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
