@@ -268,6 +268,7 @@ struct FileReplacement::State {
   TemporaryFileGuard guard;
   int fd = -1;
   std::string buffer;
+  off_t written = 0;  // bytes handed to the temporary file so far
   bool failed = false;
 
   // Closes and removes the temporary file, then raises the write error for the errno value.
@@ -286,6 +287,10 @@ struct FileReplacement::State {
     if (!posix::WriteAll(fd, data, half) || InjectedFileFault() || !posix::WriteAll(fd, data + half, n - half)) {
       Fail(errno);
     }
+    // The disk starts on these bytes now, while the run goes on, so the flush before the rename only waits for
+    // the last of them. A failure here changes nothing: the flush still covers every byte.
+    posix::StartWriteback(fd, written, static_cast<off_t>(n));
+    written += static_cast<off_t>(n);
   }
 };
 
