@@ -1,7 +1,8 @@
 // The speed benchmark's database: 50 fields (a fifth of them dates, three popup, integer and boolean fields
 // each, the rest text), values of 5 to 40 characters, the same values on every run for the same arguments. With a
-// variant other than 0, every tenth record differs from variant 0's. Shared by the fixture generator and the
-// Google Benchmark cases.
+// variant other than 0, a tenth of variant 0's records differ: every twentieth is left out, and the one ten records
+// before it has its last 25 fields empty, so a merge of variant 0 into it both adds and fills records. Shared by the
+// fixture generator and the Google Benchmark cases.
 #pragma once
 
 #include <cstdint>
@@ -74,12 +75,19 @@ inline void FillBenchDatabase(TJFILE& db, int records, int variant = 0) {
       for (int j = 1; j <= kPopupValues; ++j) db.SetPopupValue("Choice " + IntegerText(i) + "-" + IntegerText(j), j, i);
     }
   }
-  db.SetRecordCount(static_cast<uint16_t>(records));
+  const int kept = variant != 0 ? records - records / 20 : records;
+  db.SetRecordCount(static_cast<uint16_t>(kept));
+  int stored = 0;
   for (int r = 1; r <= records; ++r) {
-    // Each record has its own stream, so a variant changes its records without shifting the others.
-    const bool changed = variant != 0 && r % 10 == 0;
-    Random random(static_cast<uint64_t>(r) * 1000003 + (changed ? static_cast<uint64_t>(variant) : 0));
-    for (int i = 1; i <= kMaxFields; ++i) db.SetFieldValue(Value(TypeOf(i), i, random), i, r);
+    if (variant != 0 && r % 20 == 0) continue;
+    // Each record has its own stream, so a variant keeps the values of the records it keeps.
+    Random random(static_cast<uint64_t>(r) * 1000003);
+    const int filled = variant != 0 && r % 20 == 10 ? kMaxFields / 2 : kMaxFields;
+    ++stored;
+    for (int i = 1; i <= kMaxFields; ++i) {
+      const std::string value = Value(TypeOf(i), i, random);
+      if (i <= filled) db.SetFieldValue(value, i, stored);
+    }
   }
 }
 

@@ -29,8 +29,6 @@ std::string Shown(const std::string& text) { return DatabaseTextToUtf8Console(te
 // q(x) of database text, as shown.
 std::string QuotedShown(const std::string& text) { return Shown(QuoteIfBlank(text)); }
 
-std::string Cut(const std::string& s, size_t n) { return s.size() > n ? s.substr(0, n) : s; }
-
 // A field holds a popup list to merge when it is a LIST field or already carries list values (a multiple-choice
 // field keeps its type in the file).
 bool HasPopupList(const TJFILE& db, int i) {
@@ -231,13 +229,14 @@ void KeysOf(const TJFILE& db, int key_fields, std::vector<std::string>* keys, st
 }
 
 bool Merger::MergeRecords() {
+  // Records are placed beside their group only when the first field is a list; otherwise groups are not kept.
+  const bool grouped = master_.GetFieldType(1) == field_type::kList;
   std::vector<std::string> keys;
   std::vector<std::string> groups;
-  KeysOf(master_, master_.KeyFields(), &keys, &groups);
-  RecordIndex index(keys, groups);
+  KeysOf(master_, master_.KeyFields(), &keys, grouped ? &groups : nullptr);
+  RecordIndex index = grouped ? RecordIndex(std::move(keys), std::move(groups)) : RecordIndex(std::move(keys));
   const int master_dbid = DbidField(master_);
   const int update_dbid = DbidField(update_);
-  const bool grouped = master_.GetFieldType(1) == field_type::kList;
   const int fields = update_.GetFieldCount();
   const int records = update_.RecordCount();
   for (int f = 1; f <= records; ++f) {
@@ -246,8 +245,9 @@ bool Merger::MergeRecords() {
     if (e != 0) {
       bool filled = false;
       for (int w = 1; w <= fields; ++w) {
-        std::string value = update_.GetFieldValue(w, f);
-        if (value.empty() || !master_.FieldValueView(w, e).empty()) continue;
+        const std::string_view view = update_.FieldValueView(w, f);
+        if (view.empty() || !master_.FieldValueView(w, e).empty()) continue;
+        const std::string value(view);
         if (added_fields_.count(update_.GetFieldName(w)) == 0) {
           std::string text = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record " +
                              RecordText(key, master_.GetFieldValue(1, e)) + "to ";
@@ -310,7 +310,7 @@ MergeOutcome Merger::Raw() {
   update_.SetKeyFields(key_fields);
   std::vector<std::string> keys;
   KeysOf(master_, key_fields, &keys, nullptr);
-  RecordIndex index(keys, std::vector<std::string>(keys.size()));
+  RecordIndex index(std::move(keys));
   const int master_dbid = DbidField(master_);
   const int update_dbid = DbidField(update_);
   // Each field of <New> goes to the first field of <Master> with the same name in capitals (0: none).
@@ -366,13 +366,14 @@ int ComputeKeyFields(const TJFILE& db) {
   if (records < 2) return 1;
   for (int k = 1; k < n; ++k) {
     // A later value equals an earlier one when it equals the earlier value's first 255 characters.
-    std::unordered_set<std::string> earlier;
+    // The views stay valid: nothing changes the database while they are held.
+    std::unordered_set<std::string_view> earlier;
     earlier.reserve(static_cast<size_t>(records));
     bool unique = true;
     for (int r = 1; r <= records && unique; ++r) {
-      std::string value = db.GetFieldValue(k, r);
+      const std::string_view value = db.FieldValueView(k, r);
       if (value.size() <= kShortTextMax && earlier.count(value) != 0) unique = false;
-      earlier.insert(Cut(value, kShortTextMax));
+      earlier.insert(value.substr(0, kShortTextMax));
     }
     if (unique) return k;
   }
@@ -391,10 +392,13 @@ std::string RecordKey(const TJFILE& db, int key_fields, int dbid_field, int r) {
   const int n = db.GetFieldCount();
   std::string key;
   for (int j = 1; j <= n; ++j) {
-    std::string value = Cut(db.GetFieldValue(j, r), kShortTextMax);
+    const std::string_view value = db.FieldValueView(j, r).substr(0, kShortTextMax);
     // Whole numbers pair up whatever leading zeros they were typed with: 007 and 7 are one key.
-    if (db.GetFieldType(j) == field_type::kInteger) value = IntegerText(TextToInteger(value));
-    key += value;
+    if (db.GetFieldType(j) == field_type::kInteger) {
+      key += IntegerText(TextToInteger(std::string(value)));
+    } else {
+      key += value;
+    }
     if (j == n || (db.GetFieldType(j) != field_type::kList && j >= key_fields)) break;
     key += ' ';
   }
@@ -404,7 +408,7 @@ std::string RecordKey(const TJFILE& db, int key_fields, int dbid_field, int r) {
 std::string GroupKey(const TJFILE& db, int r) {
   std::string group;
   for (int j = 1; j <= db.GetFieldCount() && db.GetFieldType(j) == field_type::kList; ++j) {
-    group += db.GetFieldValue(j, r);
+    group += db.FieldValueView(j, r);
   }
   return group;
 }
