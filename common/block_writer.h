@@ -13,7 +13,7 @@ namespace jf {
 
 class BlockWriter {
  public:
-  static constexpr size_t kDefaultBlock = 64 * 1024;
+  static constexpr size_t kDefaultBlock = size_t{1} << 20;
 
   explicit BlockWriter(ByteSink& sink, size_t block = kDefaultBlock) : sink_(sink), block_(block) {
     buffer_.reserve(block);

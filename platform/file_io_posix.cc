@@ -260,6 +260,10 @@ std::string WriteTargetOf(const std::string& name) {
 
 // Bytes gather in a buffer of this size before they go to the temporary file in one write.
 constexpr size_t kReplacementBlock = size_t{1} << 20;
+// A write at least this large that finds the buffer empty was gathered by the caller and goes to the file as it is.
+constexpr size_t kDirectWrite = size_t{256} << 10;
+// The disk is asked to start on the bytes written each time this many more have gone to the file.
+constexpr off_t kWritebackStep = off_t{1} << 20;
 
 struct FileReplacement::State {
   std::string name;      // as the caller gave it, for messages
@@ -268,7 +272,8 @@ struct FileReplacement::State {
   TemporaryFileGuard guard;
   int fd = -1;
   std::string buffer;
-  off_t written = 0;  // bytes handed to the temporary file so far
+  off_t written = 0;         // bytes handed to the temporary file so far
+  off_t writeback_from = 0;  // where the bytes start that the disk has not been asked to write yet
   bool failed = false;
 
   // Closes and removes the temporary file, then raises the write error for the errno value.
@@ -287,10 +292,13 @@ struct FileReplacement::State {
     if (!posix::WriteAll(fd, data, half) || InjectedFileFault() || !posix::WriteAll(fd, data + half, n - half)) {
       Fail(errno);
     }
+    written += static_cast<off_t>(n);
     // The disk starts on these bytes now, while the run goes on, so the flush before the rename only waits for
     // the last of them. A failure here changes nothing: the flush still covers every byte.
-    posix::StartWriteback(fd, written, static_cast<off_t>(n));
-    written += static_cast<off_t>(n);
+    if (written - writeback_from >= kWritebackStep) {
+      posix::StartWriteback(fd, writeback_from, written - writeback_from);
+      writeback_from = written;
+    }
   }
 };
 
@@ -333,6 +341,10 @@ void FileReplacement::Write(const void* buffer, size_t n) {
   State& s = *state_;
   if (s.failed || s.fd < 0) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
   const char* data = static_cast<const char*>(buffer);
+  if (n >= kDirectWrite && s.buffer.empty()) {
+    s.WriteOut(data, n);
+    return;
+  }
   if (s.buffer.size() + n <= kReplacementBlock) {
     if (s.buffer.capacity() == 0) s.buffer.reserve(kReplacementBlock);
     s.buffer.append(data, n);
@@ -340,7 +352,7 @@ void FileReplacement::Write(const void* buffer, size_t n) {
   }
   if (!s.buffer.empty()) s.WriteOut(s.buffer.data(), s.buffer.size());
   s.buffer.clear();
-  if (n >= kReplacementBlock) {
+  if (n >= kDirectWrite) {
     s.WriteOut(data, n);
   } else {
     s.buffer.append(data, n);
