@@ -756,6 +756,16 @@ void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size
   // The length table comes first: its room is made now and filled as the values are appended.
   size_t entry = out.size();
   if (table) out.append(static_cast<size_t>(count) * kLengthEntrySize, '\0');
+  // Views that follow one another in the viewed bytes, each with its NUL after it, as the texts of a record
+  // taken field by field from another do, are copied as one run.
+  const char* run = nullptr;
+  const char* run_end = nullptr;
+  auto end_run = [&] {
+    if (run == nullptr) return;
+    out.append(run, static_cast<size_t>(run_end - run));
+    out.push_back('\0');
+    run = nullptr;
+  };
   for (int i = 1; i <= count; ++i) {
     const std::string_view value = holder.Get(i);
     const size_t length = std::min(scan ? StoredLength(value) : value.size(), limit);
@@ -763,9 +773,22 @@ void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size
       PutBig16(reinterpret_cast<uint8_t*>(out.data() + entry), static_cast<uint16_t>(length + 1));
       entry += kLengthEntrySize;
     }
-    out.append(value.substr(0, length));
-    out.push_back('\0');
+    if (length != value.size() || value.empty() || !holder.IsView(i)) {
+      end_run();
+      out.append(value.substr(0, length));
+      out.push_back('\0');
+      continue;
+    }
+    // The byte between two views of the same bytes lies within them, so it may be read.
+    if (run != nullptr && value.data() == run_end + 1 && *run_end == '\0') {
+      run_end = value.data() + value.size();
+      continue;
+    }
+    end_run();
+    run = value.data();
+    run_end = value.data() + value.size();
   }
+  end_run();
 }
 
 int TJFILE::SaveToStream(Stream& stream) {

@@ -966,21 +966,24 @@ TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
   };
   const Case cases[] = {
       {"each text ends at its NUL", Hex(R"(0003 0001 0002 "ab" 00 00 "c" 00)"), {"ab", "", "c"}},
+      {"no text empty", Hex(R"(0003 0002 0003 "ab" 00 "c" 00 "de" 00)"), {"ab", "c", "de"}},
       {"a NUL inside a text", Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)"), {"a", "d", ""}},
       {"a text without its NUL", Hex(R"(0002 0003 0001 "ab" "cd" 00 00)"), {"ab", "cd", ""}},
       {"an empty length entry", Hex(R"(0000 0003 0002 "ab" 00 "c" 00)"), {"", "ab", "c"}},
   };
+  // A record of three texts as a writer makes it.
+  auto canonical_of = [](const std::array<std::string, 3>& texts) {
+    std::string table;
+    std::string bytes;
+    for (const std::string& text : texts) {
+      table += Hex("00") + std::string(1, static_cast<char>(text.size() + 1));
+      bytes += text + '\0';
+    }
+    return table + bytes;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string canonical = [&] {
-      std::string table;
-      std::string texts;
-      for (const std::string& text : c.texts) {
-        table += Hex("00") + std::string(1, static_cast<char>(text.size() + 1));
-        texts += text + '\0';
-      }
-      return table + texts;
-    }();
+    const std::string canonical = canonical_of(c.texts);
     auto in_order = Load(Jf6WithRecord(c.record));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(in_order->GetFieldValue(i, 1), c.texts[static_cast<size_t>(i - 1)]);
     EXPECT_EQ(ToHex(model_test::ViewOf(Save(*in_order)).records[0]), ToHex(canonical));
@@ -999,6 +1002,17 @@ TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
     auto std_form = Load(Jf6WithRecord(c.record));
     std_form->SetDataBaseMode(DataBaseMode::STD);
     EXPECT_EQ(ToHex(model_test::ViewOf(Save(*std_form)).records[0]), ToHex(canonical.substr(6)));
+    // Taken field by field into another database, which writes texts that follow one another in the read
+    // bytes as one run.
+    for (const std::vector<int>& fields : {std::vector<int>{1, 2, 3}, {2, 3}, {1, 3}, {3, 1, 2}}) {
+      TJFILE taken;
+      taken.SetFieldCount(3);
+      taken.SetRecordCount(1);
+      taken.TakeRecordValues(*in_order, 1, 1, fields);
+      std::array<std::string, 3> texts;
+      for (size_t k = 0; k < fields.size(); ++k) texts[k] = c.texts[static_cast<size_t>(fields[k] - 1)];
+      EXPECT_EQ(ToHex(model_test::ViewOf(Save(taken)).records[0]), ToHex(canonical_of(texts)));
+    }
   }
   // A text over JF5's limit, read as it stands from a JF6 record, is cut when the record is saved as JF5.
   const std::string long_text(5000, 'w');
