@@ -186,6 +186,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       size_t before = target->size();
       ReadInto(p.fd, target);
       if (target->size() == before) (p.fd == out_pipe[0] ? out_open : err_open) = false;
+      if (target == &result.out && before < options.on_output_after && result.out.size() >= options.on_output_after &&
+          options.on_output) {
+        options.on_output();
+      }
     }
   }
   if (in_pipe[1] >= 0) ::close(in_pipe[1]);

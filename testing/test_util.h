@@ -2,6 +2,7 @@
 // programs, and the independent Palm::PDB reader.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ struct RunOptions {
   std::map<std::string, std::string> env;   // added to (or replacing in) the environment
   int timeout_seconds = 60;                 // the program is killed after this
   long file_size_limit = -1;                // bytes any file may grow to (a full disk); -1: no limit
+  // Called once, while the program runs, when on_output_after bytes of output have arrived. A program with more
+  // to write than a pipe holds then waits for the call to end before it can write the rest.
+  std::function<void()> on_output;
+  size_t on_output_after = 1;
 };
 
 // Runs program with args and collects its exit code and output. LC_ALL is C unless options.env sets it;

@@ -1,6 +1,7 @@
 // End-to-end tests of dbdump: the built program runs in a temporary folder on real and hand-built databases.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,31 @@ TEST(DbDump, TooManyParametersTouchNothing) {
   RunResult r = Dump(dir, {"a.pdb", "/I-", "b.pdb"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out.find("DataBase Name"), std::string::npos);
+}
+
+// A database that another program changes while it is dumped gets no report it could trust: the run ends with
+// an error. Bytes are added to the file once part of the report has arrived, while dbdump waits for the rest of
+// it to be read.
+TEST(DbDump, FileChangedDuringTheDump) {
+  TempDir dir;
+  testing::WriteFileBytes(dir.File("big.pdb"),
+                          BuildPdb("Big", "DATA", "memo", std::vector<TestRecord>(3000, {std::string(200, 'r')})));
+  // A JFile database is opened a second time for its structure and records.
+  TJFILE db;
+  db.CreateNew(dir.File("jfile.pdb"));
+  db.SetFieldCount(2);
+  db.SetRecordCount(3000);
+  for (int r = 1; r <= 3000; ++r) db.SetFieldValue(std::string(100, 'v'), 1, r);
+  db.SaveAs("Records");
+  for (const char* name : {"big.pdb", "jfile.pdb"}) {
+    testing::RunOptions options;
+    options.cwd = dir.path();
+    options.on_output_after = 64 * 1024;
+    options.on_output = [&] { std::ofstream(dir.File(name), std::ios::binary | std::ios::app) << "more"; };
+    RunResult r = testing::RunProgram(testing::ToolPath("dbdump"), {name}, options);
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.err, "dbdump: " + std::string(name) + " was changed by another program while it was read\n");
+  }
 }
 
 // ---- Header report and date book, written out by hand from the bytes of DatebookDB.pdb ----
