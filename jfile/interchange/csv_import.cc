@@ -11,6 +11,7 @@
 #include "jfile/interchange/def_import.h"
 #include "jfile/model/field_types.h"
 #include "platform/file_io.h"
+#include "platform/mapped_file.h"
 
 namespace jf {
 namespace {
@@ -99,17 +100,20 @@ void SetPopupList(TJFILE& db, int i, const PopupCollection& collected) {
 void ImportCSV(TJFILE& db, const std::string& file_name) {
   const std::string csv_name = ExportCsvName(file_name);
   db.Report(kReadingFormat, {csv_name});
-  std::string text = ReadWholeFile(csv_name, FileOpenMode::kReadOnly);
+  // The file is mapped, not copied; cleaning its lines copies only the pages they change. The values are copied
+  // into the records, so the mapping ends with the import.
+  PrivateBytes file = MapWholeFilePrivately(csv_name, FileOpenMode::kReadOnly);
+  const std::string_view text(file.bytes.data(), file.bytes.size());
   std::vector<Line> lines;
   const size_t held = static_cast<size_t>(db.RecordCount());
-  ForEachCsvLine(text, [&](size_t begin, size_t end) {
+  ForEachCsvLine(file.bytes, [&](size_t begin, size_t end) {
     if (held + lines.size() > pdb_layout::kMaxRecords) throw ERangeError(std::string(kPrefix) + "Too many records!");
     lines.push_back({begin, end});
     return true;
   });
   db.Report("");
   const auto line_text = [&](size_t k) {
-    return std::string_view(text).substr(lines[k].begin, lines[k].end - lines[k].begin);
+    return text.substr(lines[k].begin, lines[k].end - lines[k].begin);
   };
 
   const std::string def_name = ExportDefName(csv_name);
@@ -157,6 +161,8 @@ void ImportCSV(TJFILE& db, const std::string& file_name) {
     if (is_list[static_cast<size_t>(i - 1)]) SetPopupList(db, i, popups[static_cast<size_t>(i - 1)]);
   }
   for (int r = 1; r <= records; ++r) store(r);
+  // Values read from a file that another program changed meanwhile are not to be trusted.
+  CheckMappedFiles();
 }
 
 }  // namespace jf

@@ -21,8 +21,10 @@ inline constexpr int kMaxImportLines = 65536;
 // Raises EFOpenError when the CSV file cannot be read; ERangeError "ImportCSV: Too many records!" when the
 // records db holds plus the lines read pass 65,535; EFormatError with a message beginning "ImportCSV: " for a
 // malformed field-name line, more names than the layout holds, a database with fewer fields than the file
-// (but some), or a record line whose values do not match; and whatever the DEF file raises. The first error
-// stops the import: the fields, their names, the DEF settings and the records before the failing one stay set.
+// (but some), or a record line whose values do not match; whatever the DEF file raises; and EInOutError
+// "<name> was changed by another program while it was read" when the CSV file changed under the import. The
+// first error stops the import: the fields, their names, the DEF settings and the records before the failing one
+// stay set.
 void ImportCSV(TJFILE& db, const std::string& file_name);
 
 }  // namespace jf
