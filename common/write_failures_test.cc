@@ -71,6 +71,22 @@ void MakeDatabase(const std::string& path, DataBaseMode mode, bool extra) {
   db.SaveAs("Stock");
 }
 
+// A database whose CSV export and whose own image run to several megabytes, so that their blocks go to the file
+// from the replacement's second thread.
+void MakeLargeDatabase(const std::string& path, DataBaseMode mode) {
+  TJFILE db;
+  db.CreateNew(path);
+  db.SetDataBaseMode(mode);
+  db.SetFieldCount(2);
+  constexpr int kRecords = 12000;
+  db.SetRecordCount(kRecords);
+  for (int r = 1; r <= kRecords; ++r) {
+    db.SetFieldValue("Record " + std::to_string(r) + std::string(150, 'x'), 1, r);
+    db.SetFieldValue(std::string(100, static_cast<char>('a' + r % 26)), 2, r);
+  }
+  db.SaveAs("Large");
+}
+
 struct Scenario {
   const char* name;
   const char* tool;
@@ -123,6 +139,13 @@ const Scenario kScenarios[] = {
                                                          ReadFileBytes(dir.File(".config/Karvel.INI")));
        MakeDatabase(dir.File("STOCK.PDB"), DataBaseMode::JF5, true);
      }},
+    {"ostrin writes a large CSV file", "ostrin", {"LARGE", "out.csv"}, "",
+     [](const TempDir& dir) {
+       MakeLargeDatabase(dir.File("LARGE.PDB"), DataBaseMode::JF6);
+       WriteFileBytes(dir.File("out.csv"), "old csv\r\n");
+     }},
+    {"dornik converts a large database in place", "dornik", {"LARGE"}, "",
+     [](const TempDir& dir) { MakeLargeDatabase(dir.File("LARGE.PDB"), DataBaseMode::STD); }},
     {"tovaly merges into the master", "tovaly", {"MASTER", "NEW"}, "",
      [](const TempDir& dir) {
        MakeDatabase(dir.File("MASTER.PDB"), DataBaseMode::JF6, false);

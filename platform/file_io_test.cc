@@ -38,6 +38,35 @@ std::string ErrorOf(F call) {
   return "none";
 }
 
+// Pieces of every size, some gathered and some large enough to go to the file as they are, reach it in order. A
+// replacement dropped without Commit after several blocks leaves the target as it was and no temporary file.
+TEST(FileReplacementTest, PiecesOfEverySizeArriveInOrder) {
+  TempDir dir;
+  const std::string target = dir.File("out.bin");
+  WriteFileBytes(target, "old");
+  const size_t sizes[] = {1, 700, 100 * 1024, 300 * 1024, 1024 * 1024 - 5, 3 * 1024 * 1024 / 2};
+  std::string expected;
+  {
+    FileReplacement file(target);
+    for (int k = 0; k < 40; ++k) {
+      std::string piece(sizes[k % 6] + static_cast<size_t>(k), static_cast<char>('a' + k % 26));
+      piece[0] = static_cast<char>('A' + k % 26);
+      expected += piece;
+      file.Write(piece.data(), piece.size());
+    }
+    file.Commit();
+  }
+  EXPECT_TRUE(ReadFileBytes(target) == expected) << "the file's bytes differ from the pieces given";
+
+  {
+    FileReplacement dropped(target);
+    const std::string block(4 * 1024 * 1024, 'x');
+    for (int k = 0; k < 3; ++k) dropped.Write(block.data(), block.size());
+  }
+  EXPECT_TRUE(ReadFileBytes(target) == expected);
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+}
+
 // A file is read-only when it has no write bit at all, whoever runs the program; otherwise when the user may not
 // write it. A read-only file is read but never opened for writing, replaced or created over.
 TEST(FileIo, ReadOnlyFilesAreNeverWritten) {
