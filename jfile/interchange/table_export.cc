@@ -27,9 +27,6 @@ void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(kLineEnd);
 }
 
-// A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
-// what replacing the one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than
-// its blanks; one whose blank before was taken by the previous replacement does not count.
 // Skips from at over whole eight-byte words that hold neither a line feed nor a hyphen: where it stops, such a
 // byte may stand in the next eight, or fewer than eight bytes are left.
 size_t SkipCellPlain(std::string_view value, size_t at) {
@@ -40,6 +37,9 @@ size_t SkipCellPlain(std::string_view value, size_t at) {
   return at;
 }
 
+// A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
+// what replacing the one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than
+// its blanks; one whose blank before was taken by the previous replacement does not count.
 void PutHtmlCellText(BlockWriter& out, std::string_view value) {
   if (value.empty()) {
     out.Put(kEmptyCell);

@@ -60,10 +60,10 @@ size_t CountZeroBytes(std::string_view bytes) {
 }  // namespace
 
 void TDATA::ViewRecord(std::string_view record, int count, size_t longest) {
-  if (packed_ || slots_.size() != 0 || count <= 0) return;
+  if (packed_ || slots_.size() != 0 || count <= 0 || count > capacity_) return;
   base_ = record.data();
   packed_ = true;
-  packed_count_ = static_cast<uint16_t>(std::min(count, capacity_));
+  packed_count_ = static_cast<uint16_t>(count);
   packed_longest_ = static_cast<uint16_t>(longest);
   packed_size_ = static_cast<uint32_t>(record.size());
   cursor_text_ = 0;
@@ -420,7 +420,7 @@ void TJFILE::ReadRecord(TDATA& holder, std::string_view data, size_t place) {
     longest = std::max(longest, length);
     position += length;
   }
-  if (!any_empty && longest <= limit) {
+  if (!any_empty && longest <= limit && count <= holder.Capacity()) {
     holder.ViewRecord(data.substr(0, position), count, longest);
     return;
   }

@@ -69,8 +69,8 @@ class TDATA {
   // Reads texts 1..count straight from a record's bytes as a file holds them, with no slot per text: a table of
   // count big-endian 16-bit lengths, each at least 1, then the texts, each length counting its text and its NUL.
   // A text ends at its first NUL. The caller has checked that the lengths lie within the bytes, which must
-  // outlive the holder and never change; longest is the largest length. Only for a holder that has no texts yet;
-  // the first change gives every text a slot.
+  // outlive the holder and never change; longest is the largest length. Only for a holder that has no texts yet
+  // and room for count texts; the first change gives every text a slot.
   void ViewRecord(std::string_view record, int count, size_t longest);
   // The record's bytes as ViewRecord gave them, while no text has been changed and every text ends at the NUL
   // its length counts, so that they are the bytes a writer would make of its texts; empty otherwise.
