@@ -4,6 +4,8 @@
 # checks that nothing is left behind.
 # Usage: check_deb.sh <build folder> <program>...
 set -euo pipefail
+# dpkg looks for ldconfig and start-stop-daemon on PATH, which a root shell's PATH may lack.
+export PATH=$PATH:/usr/sbin:/sbin
 build=$1
 shift
 if ! command -v dpkg-deb >/dev/null || ! command -v cpack >/dev/null; then
