@@ -1,11 +1,11 @@
-// Writes the speed benchmark's JFile 6 database (see bench_database.h) for scripts/bench.
+// Writes the speed benchmark's JFile 6 database (see testing/bench_database.h) for scripts/bench.
 //
 //   make_bench_database <file.pdb> <records> [<variant>]
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
-#include "bench/bench_database.h"
+#include "testing/bench_database.h"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) {

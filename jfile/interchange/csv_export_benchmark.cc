@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/bench_database.h"
+#include "testing/bench_database.h"
 #include "jfile/interchange/csv_export.h"
 
 namespace jf {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "bench/bench_database.h"
+#include "testing/bench_database.h"
 #include "platform/stream.h"
 
 namespace jf {
