@@ -1,9 +1,12 @@
 // The extra data of a JFile database: the NUL-terminated texts between the application-info block and the
 // records that carry the popup lists, sort presets, defaults and filter presets, and the field letters that name
-// fields in it. TJFILE reads and writes it; these are the pieces it is built from.
+// fields in it. TJFILE reads and writes it; these are the pieces it is built from, and the sort and filter presets
+// as TJFILE holds them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/stream.h"
@@ -25,6 +28,22 @@ constexpr int kEarlierPopupCapacity = 1000;
 constexpr size_t kMaxPresetText = 255;
 constexpr size_t kEndMarkEmpty = 4;  // NUL bytes that end an extra data without sections
 }  // namespace extra_data
+
+// A named sort preset: three field numbers (signed 16-bit).
+struct SortPreset {
+  std::string name;  // at most 255 characters; the preset exists when the name is not empty
+  std::array<int16_t, 3> fields{};
+  bool operator==(const SortPreset&) const = default;
+};
+
+// A named filter preset. The five small numbers are held as the file's value plus one.
+struct FilterPreset {
+  std::string name;                  // at most 255 characters; the preset exists when the name is not empty
+  std::array<std::string, 5> texts;  // each at most 255 characters
+  uint16_t number = 0;
+  std::array<int8_t, 5> small{};
+  bool operator==(const FilterPreset&) const = default;
+};
 
 // Reads a NUL-terminated text at the stream's position: the bytes up to the NUL or the end of the stream, of
 // which the first limit are kept. The NUL is consumed; at the end of the stream the result is empty.

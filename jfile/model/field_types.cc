@@ -2,7 +2,6 @@
 
 #include "base/errors.h"
 #include "common/strings.h"
-#include "jfile/model/jfile.h"
 
 namespace jf {
 

@@ -50,6 +50,8 @@ FourBytes ModeType(DataBaseMode mode);
 FourBytes ModeCreator(DataBaseMode mode);
 
 // The most fields a layout holds: 20 for STD, 50 otherwise.
+constexpr int kMaxFields = 50;
+constexpr int kMaxFieldsStd = 20;
 int MaxFieldCount(DataBaseMode mode);
 
 // The layout a /V option names: 3 STD, 4 PRO, 5 JF5; none for any other number (a database keeps its own).

@@ -1,11 +1,9 @@
 #include "jfile/model/jfile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <memory>
 
-#include "base/byte_words.h"
 #include "common/coding.h"
 #include "base/errors.h"
 #include "common/strings.h"
@@ -23,7 +21,6 @@ constexpr size_t kWriteLimit = 4000;
 constexpr size_t kJF6WriteLimit = 32000;
 // The longest value a 16-bit length-table entry can describe (the entry counts the NUL as well).
 constexpr size_t kLengthTableLimit = 0xFFFE;
-constexpr size_t kLengthEntrySize = 2;
 
 constexpr uint16_t kHeaderReadOnly = 0x0400;
 constexpr uint16_t kConvertedAttributes = 0x0800;
@@ -41,184 +38,7 @@ constexpr char kFalseText[] = "FALSE";
 constexpr char kStoredTrue[] = "1";
 constexpr char kStoredFalse[] = "0";
 
-const std::string kNoText;
-
-// A value as the records store it: up to its first NUL character (a NUL inside would end the text early).
-size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), value.size()); }
-
-// The number of NUL bytes in bytes, eight at a time.
-size_t CountZeroBytes(std::string_view bytes) {
-  size_t zeros = 0;
-  size_t k = 0;
-  for (; k + sizeof(uint64_t) <= bytes.size(); k += sizeof(uint64_t)) {
-    zeros += static_cast<size_t>(ZeroBytesInWord(LoadWord(bytes.data() + k)));
-  }
-  for (; k < bytes.size(); ++k) zeros += bytes[k] == '\0' ? 1 : 0;
-  return zeros;
-}
-
 }  // namespace
-
-void TDATA::ViewRecord(std::string_view record, int count, size_t longest) {
-  if (packed_ || slots_.size() != 0 || count <= 0 || count > capacity_) return;
-  base_ = record.data();
-  packed_ = true;
-  packed_count_ = static_cast<uint16_t>(count);
-  packed_longest_ = static_cast<uint16_t>(longest);
-  packed_size_ = static_cast<uint32_t>(record.size());
-  cursor_text_ = 0;
-  as_stored_ = -1;
-}
-
-bool TDATA::PackedAsStored() const {
-  if (as_stored_ < 0) {
-    // The bytes are looked at only now, when the record is first read, while they are about to be used anyway.
-    const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
-    const size_t start = static_cast<size_t>(packed_count_) * kLengthEntrySize;
-    size_t at = start;
-    bool ends = true;
-    for (int k = 0; k < packed_count_; ++k) {
-      const size_t length = GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize);
-      at += length;
-      if (length == 0 || base_[at - 1] != '\0') ends = false;
-    }
-    // With a NUL at the end of every text, as many NULs as texts means none inside one.
-    as_stored_ = ends && CountZeroBytes(std::string_view(base_ + start, at - start)) ==
-                             static_cast<size_t>(packed_count_)
-                     ? 1
-                     : 0;
-  }
-  return as_stored_ == 1;
-}
-
-std::string_view TDATA::RecordImage() const {
-  if (!packed_ || !PackedAsStored()) return std::string_view();
-  return std::string_view(base_, packed_size_);
-}
-
-std::string_view TDATA::PackedText(int i) const {
-  if (i < 1 || i > packed_count_) return std::string_view();
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
-  // From the text read last when i lies at or after it, else from the first.
-  int k = 1;
-  size_t at = static_cast<size_t>(packed_count_) * kLengthEntrySize;
-  if (cursor_text_ != 0 && cursor_text_ <= i) {
-    k = cursor_text_;
-    at = cursor_at_;
-  }
-  for (; k < i; ++k) at += GetBig16(table + static_cast<size_t>(k - 1) * kLengthEntrySize);
-  cursor_text_ = static_cast<uint16_t>(i);
-  cursor_at_ = static_cast<uint32_t>(at);
-  const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(i - 1) * kLengthEntrySize));
-  return text.substr(0, PackedAsStored() ? text.size() - 1 : StoredLength(text));
-}
-
-void TDATA::UnpackRecord() {
-  const int n = packed_count_;
-  packed_ = false;
-  slots_.Grow(static_cast<size_t>(n));
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
-  const bool as_stored = PackedAsStored();
-  size_t at = static_cast<size_t>(n) * kLengthEntrySize;
-  for (int k = 0; k < n; ++k) {
-    const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize));
-    const size_t length = as_stored ? text.size() - 1 : StoredLength(text);
-    slots_[static_cast<size_t>(k)] = Slot{static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
-    at += text.size();
-  }
-}
-
-std::string_view TDATA::Get(int i) const {
-  if (packed_) return PackedText(i);
-  if (i < 1 || static_cast<size_t>(i) > slots_.size()) return std::string_view();
-  const Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  if ((slot.offset & kOwnBit) == 0) return std::string_view(base_ + slot.offset, slot.length);
-  return std::string_view(bytes_).substr(slot.offset & ~kOwnBit, slot.length);
-}
-
-void TDATA::SlotList::Lend(Slot* room, size_t n) {
-  if (size_ != 0 || own_) return;
-  data_ = room;
-  room_ = n;
-}
-
-void TDATA::SlotList::Grow(size_t n) {
-  if (n <= size_) return;
-  if (n > room_) {
-    const size_t room = std::max({n, room_ * 2, size_t{4}});
-    auto own = std::make_unique<Slot[]>(room);
-    std::copy(data_, data_ + size_, own.get());
-    own_ = std::move(own);
-    data_ = own_.get();
-    room_ = room;
-  }
-  std::fill(data_ + size_, data_ + n, Slot());
-  size_ = n;
-}
-
-bool TDATA::Reach(int i, bool empty) {
-  if (i < 1 || i > capacity_) return false;
-  if (static_cast<size_t>(i) > slots_.size()) {
-    if (empty) return false;
-    slots_.Grow(static_cast<size_t>(std::min(i, capacity_)));
-  }
-  return true;
-}
-
-void TDATA::SetView(int i, std::string_view value) {
-  Unpack();
-  const uint64_t offset = value.empty() ? 0 : static_cast<uint64_t>(value.data() - base_);
-  // A view that cannot be described (no base, or too far from it) becomes a copy.
-  if (base_ == nullptr || offset >= kOwnBit) {
-    Set(i, value);
-    return;
-  }
-  if (!Reach(i, value.empty())) return;
-  Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  if ((slot.offset & kOwnBit) != 0) unused_ += slot.length;
-  slot.offset = static_cast<uint32_t>(offset);
-  slot.length = static_cast<uint32_t>(value.size());
-}
-
-void TDATA::Set(int i, std::string_view value) {
-  Unpack();
-  if (!Reach(i, value.empty())) return;
-  if (!nul_inside_ && value.find('\0') != std::string_view::npos) nul_inside_ = true;
-  Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  const bool own = (slot.offset & kOwnBit) != 0;
-  if (own && value.size() <= slot.length) {
-    // Fits where the old text stood (memmove: the value may be a view into this very buffer).
-    if (!value.empty()) std::memmove(bytes_.data() + (slot.offset & ~kOwnBit), value.data(), value.size());
-    unused_ += slot.length - value.size();
-    slot.length = static_cast<uint32_t>(value.size());
-    return;
-  }
-  // A view into this buffer is copied first: appending may move the buffer.
-  const std::less_equal<const char*> at_or_before;
-  const bool inside = !bytes_.empty() && at_or_before(bytes_.data(), value.data()) &&
-                      at_or_before(value.data(), bytes_.data() + bytes_.size());
-  const std::string copy = inside ? std::string(value) : std::string();
-  if (inside) value = copy;
-  if (own) unused_ += slot.length;
-  if (bytes_.size() + value.size() >= kOwnBit) throw ERangeError("Record too large to hold in memory");
-  slot.offset = static_cast<uint32_t>(bytes_.size()) | kOwnBit;
-  slot.length = static_cast<uint32_t>(value.size());
-  bytes_.append(value);
-  if (unused_ > bytes_.size() - unused_) Compact();
-}
-
-void TDATA::Compact() {
-  std::string packed;
-  packed.reserve(bytes_.size() - unused_);
-  for (Slot& slot : slots_) {
-    if ((slot.offset & kOwnBit) == 0) continue;
-    const uint32_t offset = static_cast<uint32_t>(packed.size());
-    packed.append(bytes_, slot.offset & ~kOwnBit, slot.length);
-    slot.offset = offset | kOwnBit;
-  }
-  bytes_ = std::move(packed);
-  unused_ = 0;
-}
 
 TJFILE::TJFILE(LibraryGeneration generation) : generation_(generation) { TJFILE::InitHeader(); }
 
@@ -267,8 +87,7 @@ void TJFILE::InitHeader() {
   header_.creator = ModeCreator(mode_);
   records_.clear();
   images_.clear();
-  slot_blocks_.clear();
-  holder_blocks_.clear();
+  holder_room_.Clear();
   ClearExtras();
   modified_ = false;
   loaded_ = false;
@@ -316,29 +135,6 @@ uint64_t TJFILE::DataEnd() const {
   return size > base_ ? size - base_ : 0;
 }
 
-TDATA* TJFILE::NewHolderBlock(size_t n) {
-  if (n == 0) return nullptr;
-  // Like the slots, many holders take one allocation, with large pages where the system gives them.
-  std::unique_ptr<void, FreeDeleter> block(AllocateLarge(n * sizeof(TDATA)));
-  TDATA* holders = static_cast<TDATA*>(block.get());
-  holder_blocks_.push_back(std::move(block));
-  return holders;
-}
-
-HolderPtr TJFILE::MakeHolder(TDATA* block, size_t k) {
-  if (block == nullptr) return HolderPtr(new TDATA());
-  return HolderPtr(new (block + k) TDATA(), HolderDeleter{true});
-}
-
-TDATA::Slot* TJFILE::NewSlotBlock(size_t n) {
-  // Large blocks get large pages before their slots are first written.
-  std::unique_ptr<TDATA::Slot[], FreeDeleter> block(static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot))));
-  TDATA::Slot* slots = block.get();
-  std::uninitialized_default_construct_n(slots, n);
-  slot_blocks_.push_back(std::move(block));
-  return slots;
-}
-
 void TJFILE::ReadRecords() {
   // The values stay views into the stream's bytes, which are kept for as long as the records may need them.
   SharedBytes image = stream_->ShareBytes();
@@ -355,10 +151,9 @@ void TJFILE::ReadRecords() {
   kept.reserve(rec_hdr_.size());
   // The holders go before the room they stand in.
   records_.clear();
-  slot_blocks_.clear();
-  holder_blocks_.clear();
+  holder_room_.Clear();
   records_.reserve(rec_hdr_.size());
-  TDATA* holders = NewHolderBlock(rec_hdr_.size());
+  TDATA* holders = holder_room_.NewHolderBlock(rec_hdr_.size());
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
@@ -371,7 +166,7 @@ void TJFILE::ReadRecords() {
     if (offset > DataEnd()) {
       throw EInOutError("Damaged database: record " + number() + " starts past the end of the file");
     }
-    HolderPtr holder = MakeHolder(holders, records_.size());
+    HolderPtr holder = HolderBlocks::MakeHolder(holders, records_.size());
     // A record is read only within its own bytes, up to the nearest record after it.
     const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
     holder->ViewInto(data.data());
@@ -444,11 +239,11 @@ void TJFILE::SetRecordCount(uint16_t n) {
   TDATA::Slot* slots = nullptr;
   TDATA* holders = nullptr;
   if (records_.size() >= old_size + kSharedSlotsFrom) {
-    holders = NewHolderBlock(records_.size() - old_size);
-    if (count > 0) slots = NewSlotBlock((records_.size() - old_size) * count);
+    holders = holder_room_.NewHolderBlock(records_.size() - old_size);
+    if (count > 0) slots = holder_room_.NewSlotBlock((records_.size() - old_size) * count);
   }
   for (size_t r = old_size; r < records_.size(); ++r) {
-    records_[r] = MakeHolder(holders, r - old_size);
+    records_[r] = HolderBlocks::MakeHolder(holders, r - old_size);
     if (slots != nullptr) records_[r]->LendSlots(slots + (r - old_size) * count, static_cast<int>(count));
   }
   TPalmPilotDB::SetRecordCount(n);

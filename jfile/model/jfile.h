@@ -11,152 +11,17 @@
 #include <vector>
 
 #include "jfile/container/pdb_file.h"
+#include "jfile/model/extra_data.h"
 #include "jfile/model/field_types.h"
-#include "platform/memory.h"
+#include "jfile/model/record_holder.h"
 
 namespace jf {
 
 class TAppInfo;
 
-constexpr int kMaxFields = 50;
-constexpr int kMaxFieldsStd = 20;
 constexpr int kMaxFieldNameLength = 20;
 constexpr int kMaxFindStringLength = 15;
 constexpr int kPresetCount = 5;
-
-// A holder of texts indexed from 1: a record's field values or a field's popup list. Reading outside 1..capacity
-// gives an empty text; writing outside it is ignored. Texts are either views into bytes that outlive the holder
-// (a loaded file's image, given by ViewInto and SetView) or copies in the holder's one buffer, so a loaded record
-// costs no copy of its values and a changed one a single allocation. A view from Get is valid until the next Set
-// or Reserve.
-class TDATA {
- public:
-  // A text's place: in the holder's buffer when offset has kOwnBit, else offset bytes after the view base.
-  struct Slot {
-    uint32_t offset = kOwnBit;
-    uint32_t length = 0;
-  };
-  static constexpr uint32_t kOwnBit = 0x80000000u;
-
-  explicit TDATA(int capacity = kMaxFields) : capacity_(capacity < 0 ? 0 : capacity) {}
-  std::string_view Get(int i) const;
-  // Stores a copy of value.
-  void Set(int i, std::string_view value);
-  // The bytes that SetView's texts lie in, from base on; they must outlive the holder and never change.
-  void ViewInto(const char* base) {
-    Unpack();
-    base_ = base;
-  }
-  const char* Base() const { return base_; }
-  // Makes text i the value itself, without a copy; value lies in the bytes given to ViewInto and holds no NUL.
-  void SetView(int i, std::string_view value);
-  int Capacity() const { return capacity_; }
-  // False when no text holds a NUL character (views never do; Set notes copies that do).
-  bool MayHoldNul() const { return nul_inside_; }
-  // True when text i is a view given by SetView, not a copy.
-  bool IsView(int i) const {
-    if (packed_) return i >= 1 && i <= packed_count_;
-    return i >= 1 && static_cast<size_t>(i) <= slots_.size() && (slots_[static_cast<size_t>(i - 1)].offset & kOwnBit) == 0;
-  }
-  // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
-  void Reserve(size_t bytes) {
-    Unpack();
-    bytes_.reserve(bytes);
-  }
-  // Slots for texts 1..n in room, which the caller keeps for as long as the holder lives, so that holders filled
-  // together share one allocation. Only for a holder that has no texts yet.
-  void LendSlots(Slot* room, int n) { slots_.Lend(room, static_cast<size_t>(n < 0 ? 0 : n)); }
-  // Reads texts 1..count straight from a record's bytes as a file holds them, with no slot per text: a table of
-  // count big-endian 16-bit lengths, each at least 1, then the texts, each length counting its text and its NUL.
-  // A text ends at its first NUL. The caller has checked that the lengths lie within the bytes, which must
-  // outlive the holder and never change; longest is the largest length. Only for a holder that has no texts yet
-  // and room for count texts; the first change gives every text a slot.
-  void ViewRecord(std::string_view record, int count, size_t longest);
-  // The record's bytes as ViewRecord gave them, while no text has been changed and every text ends at the NUL
-  // its length counts, so that they are the bytes a writer would make of its texts; empty otherwise.
-  std::string_view RecordImage() const;
-  int RecordImageCount() const { return packed_ ? packed_count_ : 0; }
-  // The longest text of RecordImage.
-  size_t RecordImageLongest() const { return packed_ && packed_longest_ > 0 ? packed_longest_ - 1u : 0; }
-
- private:
-  // The slots in use: borrowed room (LendSlots) until they outgrow it, then the holder's own.
-  class SlotList {
-   public:
-    size_t size() const { return size_; }
-    Slot& operator[](size_t k) { return data_[k]; }
-    const Slot& operator[](size_t k) const { return data_[k]; }
-    Slot* begin() { return data_; }
-    Slot* end() { return data_ + size_; }
-    void Lend(Slot* room, size_t n);
-    // Grows to n slots, the new ones empty.
-    void Grow(size_t n);
-
-   private:
-    Slot* data_ = nullptr;
-    size_t size_ = 0;
-    size_t room_ = 0;
-    std::unique_ptr<Slot[]> own_;
-  };
-
-  // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
-  void Compact();
-  // Gives every text of a record read by ViewRecord its slot, before a change.
-  void Unpack() {
-    if (packed_) UnpackRecord();
-  }
-  void UnpackRecord();
-  std::string_view PackedText(int i) const;
-  // Whether every text of the record ends at the NUL its length counts, found out on first need.
-  bool PackedAsStored() const;
-  // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
-  bool Reach(int i, bool empty);
-
-  int capacity_;
-  SlotList slots_;     // grows up to the highest index set, so an empty holder takes no room
-  std::string bytes_;  // the copied texts, in any order; a text replaced by a longer one leaves its bytes unused
-  size_t unused_ = 0;
-  const char* base_ = nullptr;
-  bool nul_inside_ = false;
-  // A record read by ViewRecord: its size and text count, its largest length, and where the last text read
-  // starts, so that reading the texts in order costs one step each. as_stored_: PackedAsStored once known, else -1.
-  bool packed_ = false;
-  mutable int8_t as_stored_ = -1;
-  uint16_t packed_count_ = 0;
-  uint16_t packed_longest_ = 0;
-  uint32_t packed_size_ = 0;
-  mutable uint16_t cursor_text_ = 0;
-  mutable uint32_t cursor_at_ = 0;
-};
-
-// A named sort preset: three field numbers (signed 16-bit).
-struct SortPreset {
-  std::string name;  // at most 255 characters; the preset exists when the name is not empty
-  std::array<int16_t, 3> fields{};
-  bool operator==(const SortPreset&) const = default;
-};
-
-// A named filter preset. The five small numbers are held as the file's value plus one.
-struct FilterPreset {
-  std::string name;                  // at most 255 characters; the preset exists when the name is not empty
-  std::array<std::string, 5> texts;  // each at most 255 characters
-  uint16_t number = 0;
-  std::array<int8_t, 5> small{};
-  bool operator==(const FilterPreset&) const = default;
-};
-
-// Owns a record holder: deletes one made alone, only ends the life of one made in a block of holders.
-struct HolderDeleter {
-  bool in_block = false;
-  void operator()(TDATA* holder) const {
-    if (in_block) {
-      holder->~TDATA();
-    } else {
-      delete holder;
-    }
-  }
-};
-using HolderPtr = std::unique_ptr<TDATA, HolderDeleter>;
 
 class TJFILE : public TPalmPilotDB {
  public:
@@ -315,12 +180,6 @@ class TJFILE : public TPalmPilotDB {
   uint64_t DataEnd() const;
   void ClearExtras();
   void ReadRecords();
-  // A new block of n empty slots, kept in slot_blocks_ for as long as the records that borrow them.
-  TDATA::Slot* NewSlotBlock(size_t n);
-  // Room for n record holders made together, kept in holder_blocks_; MakeHolder puts one in place k of it (null:
-  // a holder of its own).
-  TDATA* NewHolderBlock(size_t n);
-  static HolderPtr MakeHolder(TDATA* block, size_t k);
   // place (the record's place in the record list) names it in error messages. The values stay views into data.
   void ReadRecord(TDATA& holder, std::string_view data, size_t place);
   // The bytes record r takes in the file: its length table (outside STD) and its values, each with its NUL.
@@ -343,9 +202,9 @@ class TJFILE : public TPalmPilotDB {
   std::unique_ptr<TAppInfo> block_;
   // The loaded stream's bytes, and those of databases values were taken from: unchanged values are views into them.
   std::vector<SharedBytes> images_;
-  std::vector<std::unique_ptr<TDATA::Slot[], FreeDeleter>> slot_blocks_;  // the slots lent to records read together
-  // The room of record holders made together, which outlives them (so it is declared before records_).
-  std::vector<std::unique_ptr<void, FreeDeleter>> holder_blocks_;
+  // The room of record holders made together and of the slots lent to them, which outlives them (so it is
+  // declared before records_).
+  HolderBlocks holder_room_;
   std::vector<HolderPtr> records_;  // records_[r - 1]
   std::array<std::unique_ptr<TDATA>, kMaxFields> popups_;
   std::array<std::string, kMaxFields> defaults_;

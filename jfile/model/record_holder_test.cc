@@ -1,0 +1,131 @@
+#include "jfile/model/record_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "testing/test_util.h"
+
+namespace jf {
+namespace {
+
+using jf::testing::Hex;
+
+TEST(RecordHolderTest, TextsInsideTheCapacityOnly) {
+  TDATA holder(3);
+  holder.Set(2, "b");
+  holder.Set(0, "x");
+  holder.Set(4, "x");
+  EXPECT_EQ(holder.Get(1), "");
+  EXPECT_EQ(holder.Get(2), "b");
+  EXPECT_EQ(holder.Get(4), "");
+  EXPECT_EQ(holder.Get(-1), "");
+  TDATA none(0);
+  none.Set(1, "x");
+  EXPECT_EQ(none.Get(1), "");
+  EXPECT_FALSE(holder.MayHoldNul());
+  holder.Set(3, std::string("a\0b", 3));
+  EXPECT_TRUE(holder.MayHoldNul());
+  EXPECT_EQ(holder.Get(3), std::string("a\0b", 3));
+}
+
+// Copies replaced again and again, and a text set from a view into the holder's own buffer, stay whole while the
+// buffer is compacted under them; views stay views until replaced by a copy.
+TEST(RecordHolderTest, ViewsAndCopiesThroughReplacements) {
+  const std::string file = "alpha beta";
+  TDATA holder(4);
+  holder.ViewInto(file.data());
+  holder.SetView(1, std::string_view(file).substr(0, 5));
+  holder.SetView(2, std::string_view(file).substr(6));
+  EXPECT_TRUE(holder.IsView(1));
+  std::string last;
+  for (int round = 0; round < 55; ++round) {
+    last = std::string(static_cast<size_t>(round % 7 + 1), static_cast<char>('a' + round % 26));
+    holder.Set(3, last);
+    holder.Set(4, holder.Get(3));
+  }
+  EXPECT_EQ(holder.Get(3), last);
+  EXPECT_EQ(holder.Get(4), last);
+  holder.Set(4, holder.Get(4).substr(2));
+  EXPECT_EQ(holder.Get(4), last.substr(2));
+  EXPECT_EQ(holder.Get(1), "alpha");
+  EXPECT_EQ(holder.Get(2), "beta");
+  EXPECT_FALSE(holder.IsView(3));
+  holder.Set(1, "gamma");
+  EXPECT_FALSE(holder.IsView(1));
+  EXPECT_EQ(holder.Get(1), "gamma");
+  EXPECT_EQ(file, "alpha beta");
+}
+
+// A record read straight from its stored bytes: every form of text reads the same in order, backwards and after
+// a change; its bytes are offered as they stand only while they are what a writer would make of its texts.
+TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
+  struct Case {
+    const char* label;
+    std::string record;
+    std::array<std::string, 3> texts;
+    bool as_stored;
+  };
+  const Case cases[] = {
+      {"each text ends at its NUL", Hex(R"(0003 0001 0002 "ab" 00 00 "c" 00)"), {"ab", "", "c"}, true},
+      {"a NUL inside a text", Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)"), {"a", "d", ""}, false},
+      {"a text without its NUL", Hex(R"(0002 0003 0001 "ab" "cd" 00 00)"), {"ab", "cd", ""}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    size_t longest = 0;
+    for (int k = 0; k < 3; ++k) {
+      longest = std::max<size_t>(longest, static_cast<uint8_t>(c.record[static_cast<size_t>(2 * k + 1)]));
+    }
+    TDATA in_order(3);
+    in_order.ViewRecord(c.record, 3, longest);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(in_order.Get(i), c.texts[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(in_order.RecordImage(), c.as_stored ? std::string_view(c.record) : std::string_view());
+    EXPECT_EQ(in_order.RecordImageCount(), 3);
+    TDATA backwards(3);
+    backwards.ViewRecord(c.record, 3, longest);
+    for (int i = 3; i >= 1; --i) EXPECT_EQ(backwards.Get(i), c.texts[static_cast<size_t>(i - 1)]);
+    TDATA changed(3);
+    changed.ViewRecord(c.record, 3, longest);
+    changed.Set(2, "xyz");
+    EXPECT_EQ(changed.Get(1), c.texts[0]);
+    EXPECT_EQ(changed.Get(2), "xyz");
+    EXPECT_EQ(changed.Get(3), c.texts[2]);
+    EXPECT_TRUE(changed.RecordImage().empty());
+    EXPECT_TRUE(changed.IsView(1));
+  }
+  // A holder with fewer places than the record's texts keeps the texts it has slots for.
+  TDATA small(2);
+  small.ViewRecord(Hex(R"(0002 0002 0002 "a" 00 "b" 00 "c" 00)"), 3, 2);
+  EXPECT_EQ(small.RecordImageCount(), 0);
+}
+
+// Holders made in a block, with slots lent from a shared block, grow past the lent room on their own and are
+// ended without freeing their room, which the blocks free.
+TEST(RecordHolderTest, HoldersAndSlotsMadeInBlocks) {
+  HolderBlocks room;
+  constexpr size_t kHolders = 100;
+  constexpr int kLent = 2;
+  TDATA* block = room.NewHolderBlock(kHolders);
+  TDATA::Slot* slots = room.NewSlotBlock(kHolders * kLent);
+  std::vector<HolderPtr> holders;
+  for (size_t k = 0; k < kHolders; ++k) {
+    holders.push_back(HolderBlocks::MakeHolder(block, k));
+    holders.back()->LendSlots(slots + k * kLent, kLent);
+  }
+  holders.push_back(HolderBlocks::MakeHolder(nullptr, 0));
+  for (size_t k = 0; k < holders.size(); ++k) {
+    for (int i = 1; i <= 5; ++i) holders[k]->Set(i, std::to_string(k) + "/" + std::to_string(i));
+  }
+  for (size_t k = 0; k < holders.size(); k += 33) {
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(holders[k]->Get(i), std::to_string(k) + "/" + std::to_string(i));
+  }
+  EXPECT_EQ(room.NewHolderBlock(0), nullptr);
+  holders.clear();
+  room.Clear();
+}
+
+}  // namespace
+}  // namespace jf
