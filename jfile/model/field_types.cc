@@ -1,5 +1,7 @@
 #include "jfile/model/field_types.h"
 
+#include <iterator>
+
 #include "base/errors.h"
 #include "common/strings.h"
 
@@ -32,29 +34,53 @@ std::string FieldTypeName(uint16_t code, LibraryGeneration generation) {
   return "[" + HexWord(code) + "]";
 }
 
+namespace {
+
+// The Palm type and creator of each layout's databases (JF5 shares JF6's).
+struct LayoutIds {
+  DataBaseMode mode;
+  char type[5];
+  char creator[5];
+};
+
+constexpr LayoutIds kLayoutIds[] = {
+    {DataBaseMode::STD, "JfDb", "JBas"},
+    {DataBaseMode::PRO, "JfDb", "JFil"},
+    {DataBaseMode::JF6, "JfD5", "JFi5"},
+};
+
+// JFile 5's ids name JF6 for every generation but the earlier one, which has no JF6.
+DataBaseMode ForGeneration(DataBaseMode mode, LibraryGeneration generation) {
+  return mode == DataBaseMode::JF6 && generation == LibraryGeneration::kEarlier ? DataBaseMode::JF5 : mode;
+}
+
+const LayoutIds& IdsOf(DataBaseMode mode) {
+  for (const LayoutIds& ids : kLayoutIds) {
+    if (ids.mode == mode) return ids;
+  }
+  return kLayoutIds[std::size(kLayoutIds) - 1];  // JF5 carries JF6's ids
+}
+
+}  // namespace
+
 DataBaseMode ModeFromCreator(const FourBytes& creator, LibraryGeneration generation) {
-  if (creator == IdBytes("JFil")) return DataBaseMode::PRO;
-  if (creator == IdBytes("JBas")) return DataBaseMode::STD;
-  if (creator == IdBytes("JFi5")) {
-    return generation == LibraryGeneration::kEarlier ? DataBaseMode::JF5 : DataBaseMode::JF6;
+  for (const LayoutIds& ids : kLayoutIds) {
+    if (creator == IdBytes(ids.creator)) return ForGeneration(ids.mode, generation);
   }
   throw EInOutError("Not a JFile/JFile Pro database!");
 }
 
-FourBytes ModeType(DataBaseMode mode) {
-  return mode == DataBaseMode::STD || mode == DataBaseMode::PRO ? IdBytes("JfDb") : IdBytes("JfD5");
+std::optional<DataBaseMode> LayoutOfTypeAndCreator(const FourBytes& type, const FourBytes& creator,
+                                                   LibraryGeneration generation) {
+  for (const LayoutIds& ids : kLayoutIds) {
+    if (type == IdBytes(ids.type) && creator == IdBytes(ids.creator)) return ForGeneration(ids.mode, generation);
+  }
+  return std::nullopt;
 }
 
-FourBytes ModeCreator(DataBaseMode mode) {
-  switch (mode) {
-    case DataBaseMode::STD:
-      return IdBytes("JBas");
-    case DataBaseMode::PRO:
-      return IdBytes("JFil");
-    default:
-      return IdBytes("JFi5");
-  }
-}
+FourBytes ModeType(DataBaseMode mode) { return IdBytes(IdsOf(mode).type); }
+
+FourBytes ModeCreator(DataBaseMode mode) { return IdBytes(IdsOf(mode).creator); }
 
 int MaxFieldCount(DataBaseMode mode) { return mode == DataBaseMode::STD ? kMaxFieldsStd : kMaxFields; }
 

@@ -42,8 +42,13 @@ constexpr uint16_t kMultList = 81;
 // generation has no "INT.DATE": 0xFFFF gives "[FFFF]" there.
 std::string FieldTypeName(uint16_t code, LibraryGeneration generation = LibraryGeneration::kCurrent);
 
-// The layout of a read file from its creator id; raises EInOutError "Not a JFile/JFile Pro database!".
+// The layout of a read file from its creator id alone (the loader takes any type); raises EInOutError "Not a
+// JFile/JFile Pro database!".
 DataBaseMode ModeFromCreator(const FourBytes& creator, LibraryGeneration generation);
+// Whether a Palm type and creator are those of a JFile database, and of which layout: JfDb with JBas (STD), JfDb
+// with JFil (PRO), JfD5 with JFi5 (JF6, or JF5 for the earlier generation); none for any other pair.
+std::optional<DataBaseMode> LayoutOfTypeAndCreator(const FourBytes& type, const FourBytes& creator,
+                                                   LibraryGeneration generation = LibraryGeneration::kCurrent);
 
 // The Palm type and creator a database of the mode carries.
 FourBytes ModeType(DataBaseMode mode);

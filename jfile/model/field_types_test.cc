@@ -61,6 +61,28 @@ TEST(ModeFromCreatorTest, UnknownCreatorIsRejected) {
   }
 }
 
+TEST(ModeIdsTest, LayoutOfTypeAndCreatorPairs) {
+  struct Case {
+    FourBytes type;
+    FourBytes creator;
+    std::optional<DataBaseMode> current;
+    std::optional<DataBaseMode> earlier;
+  };
+  const Case cases[] = {
+      {IdBytes("JfDb"), IdBytes("JBas"), DataBaseMode::STD, DataBaseMode::STD},
+      {IdBytes("JfDb"), IdBytes("JFil"), DataBaseMode::PRO, DataBaseMode::PRO},
+      {IdBytes("JfD5"), IdBytes("JFi5"), DataBaseMode::JF6, DataBaseMode::JF5},
+      {IdBytes("JfD5"), IdBytes("JFil"), std::nullopt, std::nullopt},
+      {IdBytes("JfDb"), IdBytes("JFi5"), std::nullopt, std::nullopt},
+      {IdBytes("DATA"), IdBytes("memo"), std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(IdText(c.type) + IdText(c.creator));
+    EXPECT_EQ(LayoutOfTypeAndCreator(c.type, c.creator), c.current);
+    EXPECT_EQ(LayoutOfTypeAndCreator(c.type, c.creator, LibraryGeneration::kEarlier), c.earlier);
+  }
+}
+
 TEST(ModeIdsTest, TypeCreatorAndFieldLimitPerLayout) {
   EXPECT_EQ(IdText(ModeType(DataBaseMode::STD)), "JfDb");
   EXPECT_EQ(IdText(ModeCreator(DataBaseMode::STD)), "JBas");

@@ -1,6 +1,7 @@
 #include "tools/dbdump/report.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -140,8 +141,8 @@ void PrintHeaderReport(TPalmPilotDB& db) {
 }
 
 bool IsReportedAsJFile(const PalmHeader& h) {
-  return (h.type == IdBytes("JfDb") && h.creator == IdBytes("JFil")) ||
-         (h.type == IdBytes("JfD5") && h.creator == IdBytes("JFi5"));
+  const std::optional<DataBaseMode> layout = LayoutOfTypeAndCreator(h.type, h.creator);
+  return layout && *layout != DataBaseMode::STD;
 }
 
 void PrintRecordReport(TPalmPilotDB& db, bool interpret) {

@@ -1,4 +1,5 @@
 // Ostrin: converts JFile databases into a CSV file plus a DEF file.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "jfile/container/pdb_file.h"
 #include "jfile/interchange/csv_export.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/model/field_types.h"
 #include "platform/file_io.h"
 #include "platform/std_output.h"
 #include "tools/ostrin/my_jfile.h"
@@ -47,20 +49,18 @@ constexpr char kOutputExtension[] = "CSV";
 constexpr char kOmitted[] = "*";
 constexpr char kErrorMark[] = " <- Error: ";
 
-// The type and creator of a JFile database, as they stand at the header's type offset.
-const std::vector<std::string> kJFileSignatures = {"JfD5JFi5", "JfDbJFil", "JfDbJBas"};
-constexpr size_t kSignatureSize = 8;
-
 // False only when the file could be read and its type and creator are not those of a JFile database.
 bool MayBeJFileDatabase(const std::string& name) {
   // A file that cannot be read, or is too short to hold the ids, goes on to the load, which says why.
-  const std::string bytes = ReadFileHead(name, pdb_layout::kTypeOffset + kSignatureSize);
-  if (bytes.size() < pdb_layout::kTypeOffset + kSignatureSize) return true;
-  const std::string signature = bytes.substr(pdb_layout::kTypeOffset, kSignatureSize);
-  for (const std::string& known : kJFileSignatures) {
-    if (signature == known) return true;
-  }
-  return false;
+  constexpr size_t kIdsEnd = pdb_layout::kCreatorOffset + std::tuple_size_v<FourBytes>;
+  const std::string bytes = ReadFileHead(name, kIdsEnd);
+  if (bytes.size() < kIdsEnd) return true;
+  auto id_at = [&bytes](size_t offset) {
+    FourBytes id;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), id.size(), id.begin());
+    return id;
+  };
+  return LayoutOfTypeAndCreator(id_at(pdb_layout::kTypeOffset), id_at(pdb_layout::kCreatorOffset)).has_value();
 }
 
 // The CSV name for input: OutName, or the input's folder when it is omitted; a folder gets the input's name.
