@@ -6,6 +6,8 @@
 
 #include "common/command_line.h"
 #include "base/errors.h"
+#include "common/file_names.h"
+#include "common/file_system.h"
 #include "common/strings.h"
 #include "platform/std_output.h"
 
@@ -76,5 +78,52 @@ bool TooManyArguments(int max_positional) {
 }
 
 std::string NoSuchFileLine(const std::string& name) { return "File " + QuoteIfBlank(name) + " doesn't exist!"; }
+
+std::optional<std::string> FindInputName(const std::string& name, const std::string& default_extension) {
+  std::string expanded = ExpandInputName(name, default_extension);
+  if (!FileIsPresent(expanded)) {
+    OutLine(NoSuchFileLine(expanded));
+    return std::nullopt;
+  }
+  return expanded;
+}
+
+std::optional<std::string> StartFileTool(const ToolInfo& info, int max_positional,
+                                         const std::string& default_extension, int* exit_code) {
+  PrintBanner(info);
+  *exit_code = 0;
+  if (TooManyArguments(max_positional)) {
+    *exit_code = kExitTooManyArguments;
+    return std::nullopt;
+  }
+  const std::string name = Arg(1);
+  if (name.empty()) {
+    PrintUsage(info);
+    return std::nullopt;
+  }
+  std::optional<std::string> found = FindInputName(name, default_extension);
+  if (!found) *exit_code = kExitNoSuchFile;
+  return found;
+}
+
+int ForEachMatch(const std::string& name, unsigned kinds, const std::function<bool(const std::string&)>& convert) {
+  int failed = 0;
+  for (const FoundFile& match : FindFiles(name, kinds)) {
+    if (!convert(FilePathPart(name) + match.name)) ++failed;
+  }
+  return failed;
+}
+
+void ReportFileError(const std::string& problem) {
+  OutLine(" <- Error: " + problem);
+  OutLine();
+}
+
+std::string OutputNameFromArg(const std::string& input, std::string out, const std::string& extension) {
+  if (out == kOmittedArg) out.clear();
+  if (out.empty()) out = FilePathPart(input);
+  if (FileNamePart(out).empty()) out = ForceExtension(out + FileNamePart(input), extension);
+  return FullFileName(DefaultExtension(out, extension));
+}
 
 }  // namespace jf

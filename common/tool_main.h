@@ -1,8 +1,10 @@
 // What every tool's main() goes through: start-up, --help and --version, the banner and usage text, and the
-// report of an error that ends a run ("<program>: <message>" on standard error, exit code 1).
+// report of an error that ends a run ("<program>: <message>" on standard error, exit code 1); and the start,
+// loop and output names of the tools that work file by file.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,5 +40,30 @@ std::string TooManyArgumentsLine();
 
 // "File <name> doesn't exist!", the name in double quotes when it is empty or holds a blank.
 std::string NoSuchFileLine(const std::string& name);
+
+// The skeleton of a tool that works file by file on the files its first argument matches.
+constexpr char kDatabaseExtension[] = "PDB";  // the default extension of a database name
+constexpr char kOmittedArg[] = "*";           // a positional argument given as "*" counts as omitted
+constexpr int kExitNoSuchFile = 2;
+
+// The input name expanded with its default extension (ExpandInputName); when no file matches it, prints
+// NoSuchFileLine and gives none, and the run ends with kExitNoSuchFile.
+std::optional<std::string> FindInputName(const std::string& name, const std::string& default_extension);
+
+// The start of such a tool: the banner, the refusal of more than max_positional parameters, the usage text when
+// there is no first argument, then FindInputName on it. None when the run ends there, with *exit_code set.
+std::optional<std::string> StartFileTool(const ToolInfo& info, int max_positional,
+                                         const std::string& default_extension, int* exit_code);
+
+// Calls convert for each file that name matches (FindFiles with kinds), named by the folder part of name and
+// the file's name; convert returns false for a file that failed. Gives the number of files that failed.
+int ForEachMatch(const std::string& name, unsigned kinds, const std::function<bool(const std::string&)>& convert);
+
+// Ends the file's open progress line with " <- Error: <problem>", then an empty line.
+void ReportFileError(const std::string& problem);
+
+// The output file for input from the OutName argument out: the input's folder when out is empty or "*", the
+// input's name with the extension when out names a folder; with the default extension, in full.
+std::string OutputNameFromArg(const std::string& input, std::string out, const std::string& extension);
 
 }  // namespace jf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "common/command_line.h"
 #include "base/errors.h"
+#include "common/file_system.h"
 #include "platform/std_output.h"
+#include "testing/test_util.h"
 
 namespace jf {
 namespace {
@@ -150,6 +153,28 @@ TEST(ToolMain, NoSuchFileLine) {
   EXPECT_EQ(NoSuchFileLine("/tmp/x.pdb"), "File /tmp/x.pdb doesn't exist!");
   EXPECT_EQ(NoSuchFileLine("/tmp/my x.pdb"), "File \"/tmp/my x.pdb\" doesn't exist!");
   EXPECT_EQ(NoSuchFileLine(""), "File \"\" doesn't exist!");
+}
+
+// The file-by-file skeleton: output names from OutName, and a loop over the matches in name order that counts
+// the files that failed.
+TEST(ToolMain, FileByFileSkeleton) {
+  jf::testing::TempDir dir;
+  std::filesystem::create_directory(dir.File("out"));
+  for (const char* name : {"b.pdb", "a.pdb", "c.csv"}) jf::testing::WriteFileBytes(dir.File(name), "x");
+  const std::string input = dir.File("a.pdb");
+  EXPECT_EQ(OutputNameFromArg(input, "", "CSV"), dir.File("a.CSV"));
+  EXPECT_EQ(OutputNameFromArg(input, "*", "CSV"), dir.File("a.CSV"));
+  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/"), "CSV"), dir.File("out/a.CSV"));
+  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/list"), "CSV"), dir.File("out/list.CSV"));
+  EXPECT_EQ(OutputNameFromArg(input, dir.File("list.txt"), "CSV"), dir.File("list.txt"));
+
+  std::vector<std::string> seen;
+  const int failed = ForEachMatch(dir.File("*.PDB"), kAnyFile, [&seen](const std::string& name) {
+    seen.push_back(name);
+    return name != seen.front();
+  });
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(seen, (std::vector<std::string>{dir.File("a.pdb"), dir.File("b.pdb")}));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Ambrel: converts CSV files, with their optional DEF files, into JFile databases.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,20 +58,16 @@ const ToolInfo kInfo = {
     }};
 
 constexpr int kMaxPositional = 5;
-constexpr int kExitNoSuchFile = 2;
 constexpr char kInputExtension[] = "CSV";
-constexpr char kOutputExtension[] = "PDB";
 constexpr char kDefExtension[] = "DEF";
-constexpr char kOmitted[] = "*";
 constexpr char kStripFilter[] = "-";
-constexpr char kProblemMark[] = " <- Error: ";
 // Notes start an indented line of their own under the line they belong to.
 constexpr char kNoteStart[] = "\n  ";
 
 // A positional argument, with "*" standing for an omitted one.
 std::string OptionalArg(int n) {
   std::string value = Arg(n);
-  return value == kOmitted ? std::string() : value;
+  return value == kOmittedArg ? std::string() : value;
 }
 
 // The database name for input: OutName, placed in the input's folder when it has no folder of its own; a folder
@@ -78,8 +75,8 @@ std::string OptionalArg(int n) {
 std::string OutputName(const std::string& input) {
   std::string out = OptionalArg(2);
   if (FilePathPart(out).empty()) out = FilePathPart(input) + out;
-  if (FileNamePart(out).empty()) out = ForceExtension(TrueCasePath(out) + FileNamePart(input), kOutputExtension);
-  return FullFileName(DefaultExtension(out, kOutputExtension));
+  if (FileNamePart(out).empty()) out = ForceExtension(TrueCasePath(out) + FileNamePart(input), kDatabaseExtension);
+  return FullFileName(DefaultExtension(out, kDatabaseExtension));
 }
 
 // The DEF file beside the output, else the one beside the input; empty when neither exists.
@@ -92,7 +89,8 @@ std::string DefFileName(const std::string& input, const std::string& output) {
 // Shows a note at once on an indented line of its own.
 void PrintNote(const std::string& note) { Out(kNoteStart + note); }
 
-void ConvertFile(const std::string& input, const ReaderOptions& options, int version, AmbrelTables& tables) {
+// Converts one CSV file; false when it failed.
+bool ConvertFile(const std::string& input, const ReaderOptions& options, int version, AmbrelTables& tables) {
   const std::string output = OutputName(input);
   tables.ResetForFile();
 
@@ -102,15 +100,13 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   PrivateBytes bytes = MapWholeFilePrivately(input, FileOpenMode::kReadOnly);
   // A Palm database read as CSV text would only give nonsense, and its output could be the database itself.
   if (IsPalmDatabaseImage(std::string_view(bytes.bytes.data(), bytes.bytes.size()))) {
-    OutLine(std::string(kProblemMark) + input + " is a Palm database, not a CSV file");
-    OutLine();
-    return;
+    ReportFileError(input + " is a Palm database, not a CSV file");
+    return false;
   }
   // A DEF file or a plain spreadsheet export has no quoted field names and gives no database.
   if (!ReadCsvText(std::move(bytes), input, options, tables, PrintNote)) {
-    OutLine(std::string(kProblemMark) + input + " has no quoted field names: not a CSV file of this format");
-    OutLine();
-    return;
+    ReportFileError(input + " has no quoted field names: not a CSV file of this format");
+    return false;
   }
   OutLine();
   InferTypes(tables);
@@ -125,9 +121,8 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
   Out("Writing " + output + VersionNote(version));
   if (const std::string refusal = OutputRefusal(output, OutputKind::kDatabase); !refusal.empty()) {
-    OutLine(kProblemMark + refusal);
-    OutLine();
-    return;
+    ReportFileError(refusal);
+    return false;
   }
   if (const std::string note = DroppedFieldsNote(tables.field_count, version); !note.empty()) PrintNote(note);
   TJFILE db;
@@ -140,31 +135,21 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   db.SaveAs(name);
   OutLine();
   OutLine();
+  return true;
 }
 
 int Run() {
   const int version = SwitchNumber("V", kDefaultVersion);
-  PrintBanner(kInfo);
-  if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
-  std::string name = Arg(1);
-  if (name.empty()) {
-    PrintUsage(kInfo);
-    return 0;
-  }
-  name = ExpandInputName(name, kInputExtension);
-  if (!FileIsPresent(name)) {
-    OutLine(NoSuchFileLine(name));
-    return kExitNoSuchFile;
-  }
+  int exit_code = 0;
+  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kInputExtension, &exit_code);
+  if (!name) return exit_code;
 
   ReaderOptions options;
   options.length_limit = FieldLengthLimit(version);
   options.filter = OptionalArg(4);
   options.strip_filter = Arg(5) == kStripFilter;
   AmbrelTables tables;
-  for (const FoundFile& match : FindFiles(name, kAnyFile)) {
-    ConvertFile(FilePathPart(name) + match.name, options, version, tables);
-  }
+  ForEachMatch(*name, kAnyFile, [&](const std::string& input) { return ConvertFile(input, options, version, tables); });
   OutLine("Done.");
   return 0;
 }

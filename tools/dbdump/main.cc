@@ -17,12 +17,11 @@ namespace {
 
 const ToolInfo kDbDump{"dbdump", "", {"Usage: dbdump <file> [/I-]"}};
 constexpr int kMaxArguments = 2;
-const char kDefaultExtension[] = "PDB";
 const char kRawSwitch[] = "/I-";
 
 int DumpMain() {
   if (TooManyArguments(kMaxArguments)) return kExitTooManyArguments;
-  const std::string name = DefaultExtension(Arg(1), kDefaultExtension);
+  const std::string name = DefaultExtension(Arg(1), kDatabaseExtension);
   const bool interpret = UpperText(Arg(2)) != kRawSwitch;
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
 

@@ -45,9 +45,6 @@ const ToolInfo kDornik = {
 
 constexpr int kDefaultVersion = 5;
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoMatch = 2;
-constexpr char kDefaultExtension[] = "PDB";
-constexpr char kOmitted[] = "*";
 constexpr char kEscEcho[] = "\x18" "C";
 
 std::string LayoutText(DataBaseMode mode) {
@@ -72,7 +69,7 @@ class ConvertedDatabase : public TJFILE {
 std::string OutputNameFor(const std::string& input, std::string out) {
   if (out.empty()) out = FilePathPart(input);
   if (FileNamePart(out).empty()) out += FileNamePart(input);
-  return FullFileName(DefaultExtension(out, kDefaultExtension));
+  return FullFileName(DefaultExtension(out, kDatabaseExtension));
 }
 
 // Why the input cannot be copied to output; empty when it can.
@@ -126,8 +123,7 @@ Outcome ConvertFile(const std::string& input, const std::string& out_arg, int ve
     Out("Copying " + FileNamePart(input) + " to " + FileNamePart(output));
     std::string problem = CopyProblem(output);
     if (!problem.empty()) {
-      OutLine(" <- Error: " + problem);
-      OutLine();
+      ReportFileError(problem);
       return Outcome::kNext;
     }
     OutLine();
@@ -171,15 +167,13 @@ int RunDornik() {
   }
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
 
-  pattern = ExpandInputName(pattern, kDefaultExtension);
-  if (!FileIsPresent(pattern)) {
-    OutLine(NoSuchFileLine(pattern));
-    return kExitNoMatch;
-  }
+  const std::optional<std::string> found = FindInputName(pattern, kDatabaseExtension);
+  if (!found) return kExitNoSuchFile;
+  pattern = *found;
 
   // "*" stands for an omitted output name, as in the other tools; a file named "*.PDB" is never made.
   std::string out_arg = Arg(2);
-  if (out_arg == kOmitted) out_arg.clear();
+  if (out_arg == kOmittedArg) out_arg.clear();
   bool line_open = false;
   try {
     for (const FoundFile& found : FindFiles(pattern, kAnyFile)) {

@@ -1,6 +1,7 @@
 // Ostrin: converts JFile databases into a CSV file plus a DEF file.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,7 @@ const ToolInfo kInfo = {
     }};
 
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoSuchFile = 2;
-constexpr char kInputExtension[] = "PDB";
 constexpr char kOutputExtension[] = "CSV";
-constexpr char kOmitted[] = "*";
-constexpr char kErrorMark[] = " <- Error: ";
 
 // False only when the file could be read and its type and creator are not those of a JFile database.
 bool MayBeJFileDatabase(const std::string& name) {
@@ -61,14 +58,6 @@ bool MayBeJFileDatabase(const std::string& name) {
     return id;
   };
   return LayoutOfTypeAndCreator(id_at(pdb_layout::kTypeOffset), id_at(pdb_layout::kCreatorOffset)).has_value();
-}
-
-// The CSV name for input: OutName, or the input's folder when it is omitted; a folder gets the input's name.
-std::string OutputName(const std::string& input) {
-  std::string out = Arg(2);
-  if (out.empty() || out == kOmitted) out = FilePathPart(input);
-  if (FileNamePart(out).empty()) out = ForceExtension(out + FileNamePart(input), kOutputExtension);
-  return FullFileName(DefaultExtension(out, kOutputExtension));
 }
 
 // Why the export's files may not be written at out (an existing Palm database there, the database being read,
@@ -85,50 +74,39 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return problem;
 }
 
-void ConvertFile(const std::string& input) {
+// Exports one database; false when it failed.
+bool ConvertFile(const std::string& input) {
   Out("Parsing " + input);
   MyJFILE db;
   try {
     db.OpenFile(input);
   } catch (const EError& error) {
-    OutLine(kErrorMark + std::string(error.what()));
-    OutLine();
-    return;
+    ReportFileError(error.what());
+    return false;
   }
-  const std::string out = OutputName(input);
+  const std::string out = OutputNameFromArg(input, Arg(2), kOutputExtension);
   if (std::string problem = OutputProblem(input, out); !problem.empty()) {
-    OutLine(kErrorMark + problem);
-    OutLine();
-    return;
+    ReportFileError(problem);
+    return false;
   }
   OutLine();
   std::vector<int32_t> selection;
   for (int i = 1; i <= db.GetFieldCount(); ++i) selection.push_back(i);
   ExportCSV(db, selection, out);
   OutLine();
+  return true;
 }
 
 int Run() {
-  PrintBanner(kInfo);
-  if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
-  std::string name = Arg(1);
-  if (name.empty()) {
-    PrintUsage(kInfo);
-    return 0;
-  }
-  name = ExpandInputName(name, kInputExtension);
-  const bool wildcards = HasWildcards(name);
-  if (!FileIsPresent(name)) {
-    OutLine(NoSuchFileLine(name));
-    return kExitNoSuchFile;
-  }
+  int exit_code = 0;
+  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kDatabaseExtension, &exit_code);
+  if (!name) return exit_code;
+  const bool wildcards = HasWildcards(*name);
   // Databases are only read: a read-only database still converts, and none is ever written.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  for (const FoundFile& match : FindFiles(name, kReadOnlyFiles)) {
-    const std::string input = FilePathPart(name) + match.name;
-    if (wildcards && !MayBeJFileDatabase(input)) continue;
-    ConvertFile(input);
-  }
+  ForEachMatch(*name, kReadOnlyFiles, [wildcards](const std::string& input) {
+    return (wildcards && !MayBeJFileDatabase(input)) || ConvertFile(input);
+  });
   OutLine("Done.");
   return 0;
 }

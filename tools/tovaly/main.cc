@@ -44,7 +44,6 @@ const ToolInfo kTovaly = {
 };
 
 constexpr int kParameters = 2;
-constexpr char kDefaultExtension[] = "PDB";
 
 int RunTovaly() {
   MergeOptions options;
@@ -58,8 +57,8 @@ int RunTovaly() {
     return 0;
   }
   MergeNames names;
-  names.master = FullFileName(DefaultExtension(Arg(1), kDefaultExtension));
-  names.update = FullFileName(DefaultExtension(Arg(2), kDefaultExtension));
+  names.master = FullFileName(DefaultExtension(Arg(1), kDatabaseExtension));
+  names.update = FullFileName(DefaultExtension(Arg(2), kDatabaseExtension));
   bool present = true;
   for (const std::string& name : {names.master, names.update}) {
     if (!PlainFileIsPresent(name)) {

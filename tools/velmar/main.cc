@@ -47,12 +47,8 @@ const ToolInfo kVelmar = {
 };
 
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoMatch = 2;
 constexpr size_t kMaxPatterns = 50;
-constexpr char kInputExtension[] = "PDB";
 constexpr char kOutputExtension[] = "HTM";
-constexpr char kOmitted[] = "*";
-constexpr char kErrorMark[] = " <- Error: ";
 constexpr char kInvalidList[] = "Invalid include/exclude list: ";
 
 // The include/exclude list: with include, only the fields a pattern matches are exported; without, all but those.
@@ -101,14 +97,10 @@ std::vector<int32_t> Selection(const TJFILE& db, const std::optional<FieldList>&
   return selection;
 }
 
-// The HTML name for input: OutName (omitted when empty, "*" or an option), the input's folder when omitted, the
-// input's name when it names a folder, the default extension, expanded.
+// The HTML name for input: OutName (omitted when empty, "*" or an option) as OutputNameFromArg makes it.
 std::string OutputName(const std::string& input) {
-  std::string out = Arg(2);
-  if (out == kOmitted || IsOptionWord(out)) out.clear();
-  if (out.empty()) out = FilePathPart(input);
-  if (FileNamePart(out).empty()) out = ForceExtension(out + FileNamePart(input), kOutputExtension);
-  return FullFileName(ExportHtmlName(out));
+  const std::string out = Arg(2);
+  return OutputNameFromArg(input, IsOptionWord(out) ? std::string() : out, kOutputExtension);
 }
 
 // Why the HTML file may not be written at out: it is the database being read, or another Palm database.
@@ -117,37 +109,37 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return OutputRefusal(out, OutputKind::kText);
 }
 
-void ExportFile(const std::string& input, const std::optional<FieldList>& list) {
+// Exports one database; false when it failed.
+bool ExportFile(const std::string& input, const std::optional<FieldList>& list) {
   Out("Parsing " + input);
   TJFILE db(LibraryGeneration::kEarlier);
   try {
     db.OpenFile(input);
   } catch (const EError& error) {
-    OutLine(kErrorMark + std::string(error.what()));
-    OutLine();
-    return;
+    ReportFileError(error.what());
+    return false;
   }
   const std::vector<int32_t> selection = Selection(db, list);
   if (selection.empty()) {
     OutLine();
-    return;
+    return true;
   }
   const std::string out = OutputName(input);
   if (std::string problem = OutputProblem(input, out); !problem.empty()) {
-    OutLine(kErrorMark + problem);
-    OutLine();
-    return;
+    ReportFileError(problem);
+    return false;
   }
   OutLine();
   // An error while writing ends the run; the open line is ended before the error is reported.
   Out("Writing " + out);
   ExportHTML(db, selection, out);
   OutLine();
+  return true;
 }
 
 int RunVelmar() {
   PrintBanner(kVelmar);
-  std::string name = Arg(1);
+  const std::string name = Arg(1);
   if (name.empty()) {
     PrintUsage(kVelmar);
     return 0;
@@ -166,16 +158,11 @@ int RunVelmar() {
   }
   if (TooManyArguments(kMaxPositional + (list ? 1 : 0))) return kExitTooManyArguments;
 
-  name = ExpandInputName(name, kInputExtension);
-  if (!FileIsPresent(name)) {
-    OutLine(NoSuchFileLine(name));
-    return kExitNoMatch;
-  }
+  const std::optional<std::string> found = FindInputName(name, kDatabaseExtension);
+  if (!found) return kExitNoSuchFile;
   // Databases are only read: a read-only database still exports.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  for (const FoundFile& match : FindFiles(name, kAnyFile)) {
-    ExportFile(FilePathPart(name) + match.name, list);
-  }
+  ForEachMatch(*found, kAnyFile, [&list](const std::string& input) { return ExportFile(input, list); });
   OutLine("Done.");
   return 0;
 }
