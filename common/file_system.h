@@ -1,6 +1,6 @@
-// Existence tests, directory searches and the letter case of names on disk. Like the system this suite came
-// from, names are found without regard to letter case: an exact match first, otherwise the first entry (in name
-// order) that differs only in case. Failed searches count as "not found"; nothing here raises an error.
+// Existence tests, directory searches and the letter case of names on disk. Names are found without regard to
+// letter case, so that a name typed in any case finds its file: an exact match first, otherwise the first entry
+// (in name order) that differs only in case. Failed searches count as "not found"; nothing here raises an error.
 #pragma once
 
 #include <string>

@@ -34,8 +34,8 @@ std::string ReadWholeFile(const std::string& name, FileOpenMode mode);
 // when given, receives the file's whole size (0 when it cannot be read).
 std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size = nullptr);
 
-// Replaces the file's contents with bytes: writes a temporary file in the same folder, flushes it to disk and
-// renames it over the target, keeping the target's permissions and owner. A symbolic link is followed: the file
+// Replaces the file's contents with bytes: writes a temporary file in the same folder, checks the mapped files as
+// FileReplacement::Commit does, flushes it to disk and renames it over the target, keeping the target's permissions and owner. A symbolic link is followed: the file
 // it leads to is replaced and the link stays. Raises EFCreateError "Cannot create file %s" when the target is
 // read-only, not a regular file (a directory, pipe or device) or a link that leads nowhere, or when the
 // temporary file cannot be made; EInOutError when writing or renaming fails. The target is then untouched and
@@ -45,8 +45,8 @@ std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size = nul
 void WriteFileAtomically(const std::string& name, const std::string& bytes);
 
 // A file replaced whole, written in pieces: the bytes go through a buffer into a temporary file in the target's
-// folder, and Commit flushes it to disk and renames it over the target, with WriteFileAtomically's checks, errors
-// and signal handling. Until Commit succeeds the target is untouched; a failed write, a failed Commit or an
+// folder, and Commit checks the mapped files, flushes it to disk and renames it over the target, with
+// WriteFileAtomically's checks, errors and signal handling. Until Commit succeeds the target is untouched; a failed write, a failed Commit or an
 // object destroyed without Commit removes the temporary file. One replacement at a time per process.
 class FileReplacement : public ByteSink {
  public:
@@ -58,7 +58,10 @@ class FileReplacement : public ByteSink {
 
   // Raises EInOutError "Cannot write file %s: <reason>"; the replacement is then abandoned.
   void Write(const void* buffer, size_t n) override;
-  // Raises EInOutError as Write; the target is then untouched.
+  // First checks every file still mapped by MapWholeFile or MapWholeFilePrivately (CheckMappedFiles): when one
+  // changed under the run, the output made from it is not put in place and Commit raises EInOutError "Cannot
+  // write file %s: <name> was changed by another program while it was read". Then flushes and renames; raises
+  // EInOutError as Write when that fails. After an error the target is untouched.
   void Commit();
 
  private:
