@@ -15,7 +15,7 @@
 namespace jf {
 namespace {
 
-// Every test starts from the documented start state with fixed formats, and leaves it so.
+// Every test starts from the start state dates.h names, with fixed formats, and leaves it so.
 class DatesTest : public ::testing::Test {
  protected:
   void SetUp() override {

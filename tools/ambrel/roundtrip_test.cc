@@ -144,7 +144,7 @@ class Generator {
   std::mt19937 rng_;
 };
 
-struct FieldSpec {
+struct FieldShape {
   std::string name;
   uint16_t type = 0;
   int width = 0;
@@ -153,31 +153,31 @@ struct FieldSpec {
   bool dates_only = false;  // a DATE field whose values are all dates or empty
 };
 
-struct DatabaseSpec {
+struct DatabaseShape {
   DataBaseMode mode = DataBaseMode::JF6;
   std::string name;
-  std::vector<FieldSpec> fields;
+  std::vector<FieldShape> fields;
   std::vector<std::vector<std::string>> records;
   std::vector<std::vector<DateValue>> dates;  // per record, per field; used for DATE and INT.DATE fields
 };
 
 bool IsDateField(uint16_t type) { return type == field_type::kDate || type == field_type::kIntDate; }
 
-DatabaseSpec Generate(Generator& g, DataBaseMode mode, int index) {
-  DatabaseSpec spec;
-  spec.mode = mode;
+DatabaseShape Generate(Generator& g, DataBaseMode mode, int index) {
+  DatabaseShape shape;
+  shape.mode = mode;
   const bool jf6 = mode == DataBaseMode::JF6;
   const int max_fields = mode == DataBaseMode::STD ? kMaxFieldsStd : kMaxFields;
   int field_count = g.Chance(15) ? max_fields : g.Between(1, 8);
   if (index == 1) field_count = 0;  // a database without fields still has its records
   const int record_count = g.Chance(15) ? g.Between(41, 60) : g.Between(0, 12);
   const size_t max_length = jf6 ? 31999 : 3999;
-  spec.name = g.Text(1, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + g.Text(0, 30, Generator::Plain());
-  spec.name = spec.name.substr(0, 31);
-  while (spec.name.back() == ' ') spec.name.pop_back();
+  shape.name = g.Text(1, 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") + g.Text(0, 30, Generator::Plain());
+  shape.name = shape.name.substr(0, 31);
+  while (shape.name.back() == ' ') shape.name.pop_back();
 
   for (int i = 0; i < field_count; ++i) {
-    FieldSpec f;
+    FieldShape f;
     f.name = g.Text(0, 20, Generator::Plain() + ",\"");
     for (size_t p = f.name.find("\","); p != std::string::npos; p = f.name.find("\",", p)) f.name[p + 1] = ';';
     std::vector<uint16_t> types = kTypes;
@@ -198,13 +198,13 @@ DatabaseSpec Generate(Generator& g, DataBaseMode mode, int index) {
       // Defaults: no blanks at the ends and no leading quote, which the settings file would take off.
       f.default_value = g.Text(1, 1, "abcXYZ019") + g.Text(0, 40, Generator::Plain() + ",\n\xE9") + "x";
     }
-    spec.fields.push_back(f);
+    shape.fields.push_back(f);
   }
   for (int r = 0; r < record_count; ++r) {
     std::vector<std::string> values;
     std::vector<DateValue> dates;
     for (int i = 0; i < field_count; ++i) {
-      const FieldSpec& f = spec.fields[static_cast<size_t>(i)];
+      const FieldShape& f = shape.fields[static_cast<size_t>(i)];
       const bool last = i + 1 == field_count;
       DateValue date;
       if (IsDateField(f.type)) {
@@ -219,28 +219,28 @@ DatabaseSpec Generate(Generator& g, DataBaseMode mode, int index) {
       }
       dates.push_back(date);
     }
-    spec.records.push_back(values);
-    spec.dates.push_back(dates);
+    shape.records.push_back(values);
+    shape.dates.push_back(dates);
   }
-  return spec;
+  return shape;
 }
 
 // Writes the database with the library, settings and presets chosen at random.
-void Save(Generator& g, const DatabaseSpec& spec, const std::string& path) {
+void Save(Generator& g, const DatabaseShape& shape, const std::string& path) {
   TJFILE db;
   db.CreateNew(path);
-  const int n = static_cast<int>(spec.fields.size());
+  const int n = static_cast<int>(shape.fields.size());
   db.SetFieldCount(n);
-  db.SetRecordCount(static_cast<uint16_t>(spec.records.size()));
+  db.SetRecordCount(static_cast<uint16_t>(shape.records.size()));
   for (int i = 1; i <= n; ++i) {
-    const FieldSpec& f = spec.fields[static_cast<size_t>(i - 1)];
+    const FieldShape& f = shape.fields[static_cast<size_t>(i - 1)];
     db.SetFieldName(f.name, i);
     db.SetFieldType(f.type, i);
     db.SetFieldWidth(f.width, i);
     for (size_t j = 0; j < f.popups.size(); ++j) db.SetPopupValue(f.popups[j], static_cast<int>(j + 1), i);
   }
-  for (size_t r = 0; r < spec.records.size(); ++r) {
-    for (int i = 1; i <= n; ++i) db.SetFieldValue(spec.records[r][static_cast<size_t>(i - 1)], i, static_cast<int>(r + 1));
+  for (size_t r = 0; r < shape.records.size(); ++r) {
+    for (int i = 1; i <= n; ++i) db.SetFieldValue(shape.records[r][static_cast<size_t>(i - 1)], i, static_cast<int>(r + 1));
   }
   // Sort, find and filter fields within the field count: a conversion into 3.x or 4.x limits them to it.
   for (int k = 1; k <= 3; ++k) db.SetSortField(g.Between(0, n), k);
@@ -252,9 +252,9 @@ void Save(Generator& g, const DatabaseSpec& spec, const std::string& path) {
   db.SetFirstColumn(g.Between(0, n));
   db.SetCategory(g.Between(0, 15));
   db.SetReadOnly(g.Chance(30));
-  db.SetDataBaseMode(spec.mode);
-  if (spec.mode == DataBaseMode::JF5 || spec.mode == DataBaseMode::JF6) {
-    for (int i = 1; i <= n; ++i) db.SetDefault(spec.fields[static_cast<size_t>(i - 1)].default_value, i);
+  db.SetDataBaseMode(shape.mode);
+  if (shape.mode == DataBaseMode::JF5 || shape.mode == DataBaseMode::JF6) {
+    for (int i = 1; i <= n; ++i) db.SetDefault(shape.fields[static_cast<size_t>(i - 1)].default_value, i);
     for (int k = 1; k <= kPresetCount; ++k) {
       if (g.Chance(40)) continue;
       // Preset names and texts: no double quotes, which end an item.
@@ -268,7 +268,7 @@ void Save(Generator& g, const DatabaseSpec& spec, const std::string& path) {
       db.SetFilterPreset(preset, k);
     }
   }
-  db.SaveAs(spec.name);
+  db.SaveAs(shape.name);
 }
 
 std::string UpperLettersAndDigits(const std::string& s) {
@@ -314,8 +314,8 @@ std::string VersionSwitch(DataBaseMode mode) {
   return "";
 }
 
-void CompareRoundTrip(const DatabaseSpec& spec, const TJFILE& original, const TJFILE& back) {
-  const bool jf6 = spec.mode == DataBaseMode::JF6;
+void CompareRoundTrip(const DatabaseShape& shape, const TJFILE& original, const TJFILE& back) {
+  const bool jf6 = shape.mode == DataBaseMode::JF6;
   EXPECT_EQ(back.Header().name, original.Header().name);
   EXPECT_EQ(IdText(back.Header().type), IdText(original.Header().type));
   EXPECT_EQ(IdText(back.Header().creator), IdText(original.Header().creator));
@@ -326,7 +326,7 @@ void CompareRoundTrip(const DatabaseSpec& spec, const TJFILE& original, const TJ
 
   for (int i = 1; i <= n; ++i) {
     SCOPED_TRACE("field " + std::to_string(i));
-    const uint16_t generated_type = spec.fields[static_cast<size_t>(i - 1)].type;
+    const uint16_t generated_type = shape.fields[static_cast<size_t>(i - 1)].type;
     EXPECT_EQ(back.GetFieldName(i), original.GetFieldName(i));
     EXPECT_EQ(back.GetFieldWidth(i), original.GetFieldWidth(i));
 
@@ -338,7 +338,7 @@ void CompareRoundTrip(const DatabaseSpec& spec, const TJFILE& original, const TJ
       std::string expected = original.GetFieldValue(i, r);
       if (generated_type == field_type::kDate) {
         // Exception: dates come back in the short date form up to JF5 and in the export form in JF6.
-        const DateValue& date = spec.dates[static_cast<size_t>(r - 1)][static_cast<size_t>(i - 1)];
+        const DateValue& date = shape.dates[static_cast<size_t>(r - 1)][static_cast<size_t>(i - 1)];
         expected = jf6 ? date.as_export : date.as_short;
         all_dates = all_dates && date.parses;
       }
@@ -382,9 +382,9 @@ TEST(AmbrelRoundTrip, DatabasesOfEveryLayoutComeBackThroughCsv) {
   for (int index = 0; index < kDatabases; ++index) {
     const DataBaseMode mode = modes[static_cast<size_t>(index) % modes.size()];
     SCOPED_TRACE("database " + std::to_string(index) + ", layout " + VersionSwitch(mode));
-    const DatabaseSpec spec = Generate(g, mode, index);
+    const DatabaseShape shape = Generate(g, mode, index);
     const std::string base = "db" + std::to_string(index);
-    Save(g, spec, dir.File(base + ".pdb"));
+    Save(g, shape, dir.File(base + ".pdb"));
 
     RunResult r = RunProgram(testing::ToolPath("ostrin"), {base + ".pdb"}, options);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
@@ -397,7 +397,7 @@ TEST(AmbrelRoundTrip, DatabasesOfEveryLayoutComeBackThroughCsv) {
     original.OpenFile(dir.File(base + ".pdb"));
     TJFILE back;
     back.OpenFile(dir.File("back" + std::to_string(index) + ".PDB"));
-    CompareRoundTrip(spec, original, back);
+    CompareRoundTrip(shape, original, back);
     if (HasFatalFailure()) return;
   }
 }

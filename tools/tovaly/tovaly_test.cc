@@ -55,35 +55,35 @@ struct Field {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-struct Spec {
+struct DatabaseShape {
   std::vector<Field> fields;
   Rows records;
   DataBaseMode mode = DataBaseMode::JF6;
   bool values_as_typed = false;  // values stored as written, as a CSV import leaves "TRUE" in a BOOLEAN field
 };
 
-void Make(const std::string& path, const Spec& spec) {
+void Make(const std::string& path, const DatabaseShape& shape) {
   TJFILE db;
   db.CreateNew(path);
-  db.SetDataBaseMode(spec.mode);
-  db.SetFieldCount(static_cast<int>(spec.fields.size()));
-  for (size_t i = 0; i < spec.fields.size(); ++i) {
+  db.SetDataBaseMode(shape.mode);
+  db.SetFieldCount(static_cast<int>(shape.fields.size()));
+  for (size_t i = 0; i < shape.fields.size(); ++i) {
     const int field = static_cast<int>(i + 1);
-    db.SetFieldName(spec.fields[i].name, field);
-    if (!spec.values_as_typed) db.SetFieldType(spec.fields[i].type, field);
+    db.SetFieldName(shape.fields[i].name, field);
+    if (!shape.values_as_typed) db.SetFieldType(shape.fields[i].type, field);
     db.SetFieldWidth(40 + field, field);
-    for (size_t p = 0; p < spec.fields[i].popup.size(); ++p) {
-      db.SetPopupValue(spec.fields[i].popup[p], static_cast<int>(p + 1), field);
+    for (size_t p = 0; p < shape.fields[i].popup.size(); ++p) {
+      db.SetPopupValue(shape.fields[i].popup[p], static_cast<int>(p + 1), field);
     }
   }
-  db.SetRecordCount(static_cast<uint16_t>(spec.records.size()));
-  for (size_t r = 0; r < spec.records.size(); ++r) {
-    for (size_t i = 0; i < spec.records[r].size(); ++i) {
-      db.SetFieldValue(spec.records[r][i], static_cast<int>(i + 1), static_cast<int>(r + 1));
+  db.SetRecordCount(static_cast<uint16_t>(shape.records.size()));
+  for (size_t r = 0; r < shape.records.size(); ++r) {
+    for (size_t i = 0; i < shape.records[r].size(); ++i) {
+      db.SetFieldValue(shape.records[r][i], static_cast<int>(i + 1), static_cast<int>(r + 1));
     }
   }
-  if (spec.values_as_typed) {
-    for (size_t i = 0; i < spec.fields.size(); ++i) db.SetFieldType(spec.fields[i].type, static_cast<int>(i + 1));
+  if (shape.values_as_typed) {
+    for (size_t i = 0; i < shape.fields.size(); ++i) db.SetFieldType(shape.fields[i].type, static_cast<int>(i + 1));
   }
   db.SaveAs("Test DB");
 }
@@ -122,13 +122,13 @@ FileState Aged(const std::string& path) {
 
 FileState StateOf(const std::string& path) { return {ReadFileBytes(path), fs::last_write_time(path)}; }
 
-// Runs tovaly on Master.pdb and New.pdb made from the specs; the lines after the banner.
+// Runs tovaly on Master.pdb and New.pdb made from the shapes; the lines after the banner.
 struct Merged {
   RunResult run;
   std::vector<std::string> body;
 };
 
-Merged MergeSpecs(const TempDir& dir, const Spec& master, const Spec& update,
+Merged MergeShapes(const TempDir& dir, const DatabaseShape& master, const DatabaseShape& update,
                   const std::vector<std::string>& options = {}) {
   Make(dir.File("Master.pdb"), master);
   Make(dir.File("New.pdb"), update);
@@ -158,10 +158,10 @@ const std::vector<Field> kContact = {{"Name"}, {"Phone"}, {"City"}};
 
 TEST(TovalyMerge, IdenticalDatabasesChangeNothing) {
   TempDir dir;
-  Spec spec{{{"Group", field_type::kList, {"A", "B"}}, {"Name"}, {"Count", field_type::kInteger}},
+  DatabaseShape shape{{{"Group", field_type::kList, {"A", "B"}}, {"Name"}, {"Count", field_type::kInteger}},
             {{"A", "Ann", "1"}, {"B", "Bob", "2"}, {"A", "Cy", "3"}}};
-  Make(dir.File("Master.pdb"), spec);
-  Make(dir.File("New.pdb"), spec);
+  Make(dir.File("Master.pdb"), shape);
+  Make(dir.File("New.pdb"), shape);
   FileState before = Aged(dir.File("Master.pdb"));
   RunResult r = Tovaly(dir, {"Master", "New", "/V5"});
   EXPECT_EQ(r.exit_code, 0);
@@ -171,7 +171,7 @@ TEST(TovalyMerge, IdenticalDatabasesChangeNothing) {
 
 TEST(TovalyMerge, OnlyEmptyValuesAreFilled) {
   TempDir dir;
-  Merged m = MergeSpecs(dir, {kContact, {{"Ann", "", "Oslo"}, {"Bob", "", ""}}},
+  Merged m = MergeShapes(dir, {kContact, {{"Ann", "", "Oslo"}, {"Bob", "", ""}}},
                         {kContact, {{"Ann", "555", "Bergen"}, {"Bob", "666", "Rome"}}});
   EXPECT_EQ(m.body, (std::vector<std::string>{
                         "Updating field Phone of record Ann to \"555\"",
@@ -185,7 +185,7 @@ TEST(TovalyMerge, OnlyEmptyValuesAreFilled) {
 // A database saved before its field types were set holds type 0, which the next save makes STRING.
 TEST(TovalyMerge, FieldsSavedWithoutATypeAreTextFields) {
   TempDir dir;
-  Merged m = MergeSpecs(dir, {{{"Name", field_type::kUnset}, {"Phone", field_type::kUnset}}, {{"Ann", ""}}},
+  Merged m = MergeShapes(dir, {{{"Name", field_type::kUnset}, {"Phone", field_type::kUnset}}, {{"Ann", ""}}},
                         {kContact, {{"Ann", "555", "Oslo"}}});
   EXPECT_EQ(m.body, (std::vector<std::string>{"Adding field City of type STRING to master database.",
                                               "Updating field Phone of record Ann to \"555\""}));
@@ -194,7 +194,7 @@ TEST(TovalyMerge, FieldsSavedWithoutATypeAreTextFields) {
 
 TEST(TovalyMerge, AddedFieldsAreFilledWithoutUpdateLines) {
   TempDir dir;
-  Merged m = MergeSpecs(dir, {{{"Name"}, {"Phone"}}, {{"Ann", ""}}},
+  Merged m = MergeShapes(dir, {{{"Name"}, {"Phone"}}, {{"Ann", ""}}},
                         {{{"Name"}, {"Phone"}, {"Email"}, {"Size", field_type::kList, {"S", "M"}}},
                          {{"Ann", "555", "ann@x", "M"}, {"Bob", "", "bob@x", "S"}}});
   EXPECT_EQ(m.body, (std::vector<std::string>{
@@ -211,10 +211,10 @@ TEST(TovalyMerge, AddedFieldsAreFilledWithoutUpdateLines) {
 
 TEST(TovalyMerge, FieldsMatchedByName) {
   TempDir dir;
-  Spec master{{{"Name"}, {"Phone"}, {"Notes"}}, {{"Ann", "", "n1"}, {"Bob", "2", ""}}};
-  Spec update{{{"Email"}, {"Phone"}, {"Name"}}, {{"ann@x", "555", "Ann"}, {"bob@x", "9", "Bob"}}};
+  DatabaseShape master{{{"Name"}, {"Phone"}, {"Notes"}}, {{"Ann", "", "n1"}, {"Bob", "2", ""}}};
+  DatabaseShape update{{{"Email"}, {"Phone"}, {"Name"}}, {{"ann@x", "555", "Ann"}, {"bob@x", "9", "Bob"}}};
   // Without /X fields pair by position: names are taken from <New> and no record pairs up.
-  Merged plain = MergeSpecs(dir, master, update);
+  Merged plain = MergeShapes(dir, master, update);
   EXPECT_EQ(plain.body, (std::vector<std::string>{
                             "Updating Field Name for field #1 to Email",
                             "Updating Field Name for field #3 to Name",
@@ -222,7 +222,7 @@ TEST(TovalyMerge, FieldsMatchedByName) {
                             "Adding new record bob@x to database.",
                         }));
   TempDir dir2;
-  Merged m = MergeSpecs(dir2, master, update, {"/X"});
+  Merged m = MergeShapes(dir2, master, update, {"/X"});
   EXPECT_EQ(m.body, (std::vector<std::string>{
                         "Adding field Email of type STRING to master database.",
                         "Updating field Phone of record Ann to \"555\"",
@@ -235,7 +235,7 @@ TEST(TovalyMerge, FieldsMatchedByName) {
 
 TEST(TovalyMerge, PopupValuesTakeCaseCorrectionsAndNewEntries) {
   TempDir dir;
-  Merged m = MergeSpecs(dir, {{{"Name"}, {"Colour", field_type::kList, {"Red", "Green"}}}, {{"Ann", "Red"}, {"Bob", "Green"}}},
+  Merged m = MergeShapes(dir, {{{"Name"}, {"Colour", field_type::kList, {"Red", "Green"}}}, {{"Ann", "Red"}, {"Bob", "Green"}}},
                         {{{"Name"}, {"Colour", field_type::kList, {"red", "Blue", "Green"}}},
                          {{"Ann", "red"}, {"Cy", "Blue"}}});
   EXPECT_EQ(m.body, (std::vector<std::string>{
@@ -253,8 +253,8 @@ TEST(TovalyMerge, FullPopupListSaysWhatItCannotAdd) {
   TempDir dir;
   std::vector<std::string> fifty;
   for (int i = 1; i <= 50; ++i) fifty.push_back("v" + std::to_string(i));
-  Spec master{{{"Name"}, {"Size", field_type::kList, fifty}}, {{"Ann", "v1"}}};
-  Spec update{{{"Name"}, {"Size", field_type::kList, {"v2", "Extra"}}}, {{"Ann", "v1"}}};
+  DatabaseShape master{{{"Name"}, {"Size", field_type::kList, fifty}}, {{"Ann", "v1"}}};
+  DatabaseShape update{{{"Name"}, {"Size", field_type::kList, {"v2", "Extra"}}}, {{"Ann", "v1"}}};
   Make(dir.File("Master.pdb"), master);
   FileState before = Aged(dir.File("Master.pdb"));
   Make(dir.File("New.pdb"), update);
@@ -267,7 +267,7 @@ TEST(TovalyMerge, FullPopupListSaysWhatItCannotAdd) {
 TEST(TovalyMerge, NewRecordsJoinTheirPopupGroup) {
   TempDir dir;
   std::vector<Field> fields = {{"Group", field_type::kList, {"A", "B", "C"}}, {"Name"}};
-  Merged m = MergeSpecs(dir, {fields, {{"A", "x1"}, {"A", "x2"}, {"B", "x3"}}},
+  Merged m = MergeShapes(dir, {fields, {{"A", "x1"}, {"A", "x2"}, {"B", "x3"}}},
                         {fields, {{"A", "x4"}, {"C", "x5"}, {"A", "x6"}, {"B", "x3"}}});
   EXPECT_EQ(m.body, (std::vector<std::string>{
                         "Adding new record \"A x4\" to database.",
@@ -282,8 +282,8 @@ TEST(TovalyMerge, NewRecordsJoinTheirPopupGroup) {
 TEST(TovalyMerge, RecordKeys) {
   struct Case {
     const char* name;
-    Spec master;
-    Spec update;
+    DatabaseShape master;
+    DatabaseShape update;
     std::vector<std::string> lines;
     Rows result;
   };
@@ -312,7 +312,7 @@ TEST(TovalyMerge, RecordKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    Merged m = MergeSpecs(dir, c.master, c.update);
+    Merged m = MergeShapes(dir, c.master, c.update);
     EXPECT_EQ(m.body, c.lines);
     EXPECT_EQ(RecordsOf(*Open(dir.File("Master.pdb"))), c.result);
   }
@@ -321,7 +321,7 @@ TEST(TovalyMerge, RecordKeys) {
 TEST(TovalyMerge, RawUpdateCopiesChangedValuesByFieldName) {
   TempDir dir;
   const std::string long_old(30, '2');
-  Merged m = MergeSpecs(
+  Merged m = MergeShapes(
       dir, {{{"Name"}, {"Phone"}, {"Active", field_type::kBoolean}}, {{"Ann", "111", "1"}, {"Bob", long_old, "1"}, {"Dan", "", "0"}}},
       {{{"name"}, {"PHONE"}, {"active", field_type::kBoolean}},
        {{"Ann", "999", "0"}, {"Bob", "3", "1"}, {"Cy", "5", "1"}, {"Dan", "", "1"}}},
@@ -340,9 +340,10 @@ TEST(TovalyMerge, RawUpdateCopiesChangedValuesByFieldName) {
 // value that would not change, and a "FALSE" counts as empty like "0".
 TEST(TovalyMerge, RawUpdateComparesBooleanTextsAsStored) {
   TempDir dir;
-  Spec update{{{"Name"}, {"Active", field_type::kBoolean}}, {{"Ann", "TRUE"}, {"Bob", "FALSE"}, {"Cy", "true"}}};
+  DatabaseShape update{{{"Name"}, {"Active", field_type::kBoolean}},
+                       {{"Ann", "TRUE"}, {"Bob", "FALSE"}, {"Cy", "true"}}};
   update.values_as_typed = true;
-  Merged m = MergeSpecs(
+  Merged m = MergeShapes(
       dir, {{{"Name"}, {"Active", field_type::kBoolean}}, {{"Ann", "1"}, {"Bob", "1"}, {"Cy", "0"}}}, update, {"/RAW"});
   EXPECT_EQ(m.body, (std::vector<std::string>{"Updating field Active of record Cy from \"0\" to \"1\""}));
   auto master = Open(dir.File("Master.pdb"));
@@ -359,7 +360,7 @@ TEST(TovalyMerge, VersionOptionChoosesTheSavedLayout) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "none" : c.options[0]);
     TempDir dir;
-    Merged m = MergeSpecs(dir, {{{"Name"}, {"Phone"}}, {{"Ann", ""}}}, {{{"Name"}, {"Phone"}}, {{"Ann", "5"}}},
+    Merged m = MergeShapes(dir, {{{"Name"}, {"Phone"}}, {{"Ann", ""}}}, {{{"Name"}, {"Phone"}}, {{"Ann", "5"}}},
                           c.options);
     EXPECT_EQ(m.body, std::vector<std::string>{"Updating field Phone of record Ann to \"5\""});
     auto master = Open(dir.File("Master.pdb"));
@@ -377,13 +378,13 @@ std::vector<Field> NumberedFields(int n) {
 }
 
 TEST(TovalyMerge, AThreeXMasterTakesMoreFieldsOnlyInALargerLayout) {
-  Spec master{NumberedFields(20), {{"a"}}, DataBaseMode::STD};
+  DatabaseShape master{NumberedFields(20), {{"a"}}, DataBaseMode::STD};
   std::vector<std::string> values(21);
   values[0] = "a";
   values[20] = "z";
-  Spec update{NumberedFields(21), {values}};
+  DatabaseShape update{NumberedFields(21), {values}};
   TempDir dir;
-  Merged m = MergeSpecs(dir, master, update, {"/V5"});
+  Merged m = MergeShapes(dir, master, update, {"/V5"});
   EXPECT_EQ(m.body, std::vector<std::string>{"Adding field F21 of type STRING to master database."});
   auto db = Open(dir.File("Master.pdb"));
   EXPECT_EQ(IdText(db->Header().creator), "JFi5");
@@ -396,8 +397,8 @@ TEST(TovalyMerge, AThreeXMasterTakesMoreFieldsOnlyInALargerLayout) {
 TEST(TovalyEnding, ConflictsLeaveBothFilesAlone) {
   struct Case {
     const char* name;
-    Spec master;
-    Spec update;
+    DatabaseShape master;
+    DatabaseShape update;
     std::vector<std::string> options;
     std::vector<std::string> lines;  // "<M>" and "<N>" stand for the two full paths
   };
@@ -510,7 +511,7 @@ TEST(TovalyEnding, UnreadableDatabasesEndTheRunWithAnError) {
 TEST(TovalyLines, UpdateLinesFitTheScreenWidth) {
   TempDir dir;
   const std::string long_key(90, 'k');
-  Merged m = MergeSpecs(dir, {{{"Name"}, {"Notes"}}, {{"Ann", ""}, {long_key, ""}}},
+  Merged m = MergeShapes(dir, {{{"Name"}, {"Notes"}}, {{"Ann", ""}, {long_key, ""}}},
                         {{{"Name"}, {"Notes"}}, {{"Ann", std::string(200, 'x')}, {long_key, "short"}}});
   ASSERT_EQ(m.body.size(), 2u);
   EXPECT_EQ(m.body[0], "Updating field Notes of record Ann to \"" + std::string(39, 'x') + "\"");
@@ -528,8 +529,8 @@ size_t Characters(const std::string& s) {
 
 TEST(TovalyLines, DatabaseTextOnAUtf8Console) {
   TempDir dir;
-  Spec master{{{"Name"}, {"Caf\xE9"}}, {{"Ann", ""}, {"Bob", ""}}};
-  Spec update{{{"Name"}, {"Caf\xE9"}}, {{"Ann", "\xE9t\xE9"}, {"Bob", std::string(100, '\xE9')}}};
+  DatabaseShape master{{{"Name"}, {"Caf\xE9"}}, {{"Ann", ""}, {"Bob", ""}}};
+  DatabaseShape update{{{"Name"}, {"Caf\xE9"}}, {{"Ann", "\xE9t\xE9"}, {"Bob", std::string(100, '\xE9')}}};
   Make(dir.File("Master.pdb"), master);
   Make(dir.File("New.pdb"), update);
   FileState before = Aged(dir.File("Master.pdb"));
