@@ -45,7 +45,10 @@ class LineEditor {
                        CharSet terminators, uint8_t* key);
 
  private:
+  struct EditState;
   void ApplyInsertMode();
+  // Carries out a key that does not end the editing.
+  void ApplyKey(uint8_t code, EditState& state);
 
   EditorHooks hooks_;
   int width_ = 0;
