@@ -286,11 +286,11 @@ void InferTypes(AmbrelTables& tables) {
   }
 }
 
-void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables,
-                     const NoteSink& note) {
-  const int f = tables.field_count;
-  for (auto& popup : tables.popups) popup.clear();
+namespace {
 
+// The DEF file's column widths and type names, one per field.
+void ReadDefColumns(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables) {
+  const int f = tables.field_count;
   {
     ListScanner scan(DefValue(def, def_key::kWidths));
     std::string item;
@@ -309,6 +309,11 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
       if (code != field_type::kUnset) tables.types[static_cast<size_t>(i - 1)] = code;
     }
   }
+}
+
+// The DEF file's title and the database's settings: sort fields, find and filter, first column, category and
+// read-only flag.
+void ReadDefSettings(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables) {
   if (std::string title = DefValue(def, def_key::kTitle); !title.empty()) {
     tables.title = Cut(Trimmed(std::move(title)), kTitleMax);
   }
@@ -344,7 +349,11 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
   if (const std::string v = DefValue(def, def_key::kReadOnly); !v.empty()) {
     tables.read_only = DefFlagIsTrue(v);
   }
+}
 
+// The popup lists of the LIST fields, sorted; a note for a list cut at the most entries a DEF list holds.
+void ReadDefPopups(const ProfileDocument& def, AmbrelTables& tables, const NoteSink& note) {
+  const int f = tables.field_count;
   for (int i = 1; i <= f; ++i) {
     if (tables.types[static_cast<size_t>(i - 1)] != field_type::kList) continue;
     const std::string value = DefValue(def, PopupKey(i));
@@ -364,6 +373,10 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     SortPopupItems(items);
   }
 
+}
+
+// The sort and filter presets.
+void ReadDefPresets(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables) {
   for (int k = 1; k <= kPresetCount; ++k) {
     auto& preset = tables.sort_presets[static_cast<size_t>(k - 1)];
     preset = {};
@@ -395,6 +408,17 @@ void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, A
     }
     tables.filter_presets[static_cast<size_t>(k - 1)] = preset;
   }
+}
+
+}  // namespace
+
+void ReadDefDocument(const ProfileDocument& def, const std::string& file_name, AmbrelTables& tables,
+                     const NoteSink& note) {
+  for (auto& popup : tables.popups) popup.clear();
+  ReadDefColumns(def, file_name, tables);
+  ReadDefSettings(def, file_name, tables);
+  ReadDefPopups(def, tables, note);
+  ReadDefPresets(def, file_name, tables);
   // A default may span lines; the exporter writes its line feeds as substitutes.
   for (int i = 1; i <= kMaxFields; ++i) {
     tables.defaults[static_cast<size_t>(i - 1)] = RestoreLineFeeds(DefValue(def, DefaultKey(i)));
