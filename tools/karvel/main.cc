@@ -227,6 +227,117 @@ std::string NameProblem(const std::string& name, const std::string& file, const 
   return std::string();
 }
 
+// Why the database cannot be split, as the exit code of the run after the line that says so; none when it can.
+std::optional<int> RefuseSplit(const TJFILE& source, const std::vector<PopupField>& fields, int version) {
+  if (fields.empty()) {
+    OutLine("There are no fields in that database of type Popup List!");
+    return 0;
+  }
+  if (static_cast<int>(fields.size()) > kMaxPopupFields) {
+    OutLine("Too many fields of type Popup List!");
+    return 0;
+  }
+  if (version == 3 && source.GetFieldCount() - 1 > kMaxFieldsStd) {
+    OutLine("The split databases would have " + std::to_string(source.GetFieldCount() - 1) +
+            " fields, more than the JFile 3.x format holds (" + std::to_string(kMaxFieldsStd) + ")!");
+    return kExitTooManyFieldsForV3;
+  }
+  return std::nullopt;
+}
+
+// The database's section of the settings file; a database without a name is known by its file name.
+std::string SectionOf(const TJFILE& source, const std::string& database) {
+  std::string section = source.Header().name;
+  if (Trimmed(section).empty()) {
+    section = FileNamePart(database);
+    section.resize(std::min(section.rfind('.'), section.size()));
+  }
+  return section;
+}
+
+// What the questions for the output names share.
+struct SplitRun {
+  const TJFILE& source;
+  std::string database;  // the source's file
+  std::string section;   // its section of the settings file
+  std::string folder;    // where the outputs go
+  int split = 0;         // the popup field split by
+  size_t width = 0;      // the longest popup value, so that the names stand in one column
+  bool automatic = false;
+};
+
+// Asks for the name of the output for popup value k (with /AUTO, takes the remembered one) until it names a file
+// that may be written, remembers it and makes the output; false after Esc.
+bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Output>& outputs) {
+  const TJFILE& source = run.source;
+  const std::string value = source.GetFullPopupValue(k, run.split);
+  const std::string shown_value = DatabaseTextToConsole(value);
+  const std::string remembered = Recall(run.section, value);
+  bool use_remembered = run.automatic && !remembered.empty();
+  std::string proposal = remembered.empty()
+                             ? KeepChars(DatabaseTextToConsole(value, false, ConsoleCharset::kCodePage850),
+                                         kFileNameChars)
+                             : ConsoleToCp850(remembered, console.charset());
+  std::string name;
+  std::string file;
+  OutputSettings settings;
+  for (;;) {
+    const std::string prefix = PadTo(value, static_cast<int>(run.width)) + " : ";
+    Out(DatabaseTextToConsole(prefix));
+    int x = static_cast<int>(prefix.size()) + 1;
+    int field_width = ScreenWidth() - x;
+    if (field_width < kMinNameWidth) {
+      OutLine();
+      x = 1;
+      field_width = ScreenWidth() - 1;
+    }
+    if (use_remembered) {
+      name = remembered;
+    } else {
+      std::optional<std::string> edited = console.Edit(x, field_width, proposal);
+      if (!edited) {
+        console.Finish(x, Trimmed(PadTo(proposal, field_width)));
+        OutLine();
+        OutLine(kEscEcho);
+        return false;
+      }
+      name = Cp850ToConsole(*edited, console.charset());
+    }
+    console.Finish(x, Trimmed(PadTo(ConsoleToCp850(name, console.charset()), field_width)));
+    name = Trimmed(name);
+    file = FullFileName(OutputFileFor(run.folder, name));  // an existing file keeps its letter case
+    settings = OutputSettings{};
+    settings.category = source.GetCategory();
+    settings.read_only = source.GetReadOnly();
+    std::string problem = NameProblem(name, file, shown_value, run.database, outputs, console.charset(), &settings);
+    if (problem.empty()) break;
+    OutLine(problem);
+    use_remembered = false;
+    proposal = ConsoleToCp850(name, console.charset());
+  }
+  Remember(run.section, value, name);
+  Output& output = outputs[static_cast<size_t>(k - 1)];
+  output.file = file;
+  output.value = shown_value;
+  output.db = NewOutputDatabase(source, run.split, settings, file,
+                                OutputDatabaseName(ConsoleToWindows1252(name, console.charset())));
+  return true;
+}
+
+// Puts each record into the output of its value and saves every output in the layout /V names.
+void SaveOutputs(const TJFILE& source, int split, std::vector<Output>& outputs, int version) {
+  std::vector<TJFILE*> slots;
+  for (Output& output : outputs) slots.push_back(output.db.get());
+  SplitRecords(source, split, slots);
+  const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
+  for (Output& output : outputs) {
+    if (!output.db) continue;
+    if (mode) output.db->SetDataBaseMode(*mode);
+    output.db->SaveAs(output.db->Header().name);
+    output.db.reset();
+  }
+}
+
 int RunKarvel() {
   PrintBanner(kKarvel);
   const int version = SwitchNumber("V", kDefaultVersion);
@@ -246,28 +357,11 @@ int RunKarvel() {
   source.OpenFile(database);
 
   const std::vector<PopupField> fields = FindPopupFields(source);
-  if (fields.empty()) {
-    OutLine("There are no fields in that database of type Popup List!");
-    return 0;
-  }
-  if (static_cast<int>(fields.size()) > kMaxPopupFields) {
-    OutLine("Too many fields of type Popup List!");
-    return 0;
-  }
-  if (version == 3 && source.GetFieldCount() - 1 > kMaxFieldsStd) {
-    OutLine("The split databases would have " + std::to_string(source.GetFieldCount() - 1) +
-            " fields, more than the JFile 3.x format holds (" + std::to_string(kMaxFieldsStd) + ")!");
-    return kExitTooManyFieldsForV3;
-  }
+  if (std::optional<int> refused = RefuseSplit(source, fields, version)) return *refused;
 
   const int last = ArgCount();
   const bool automatic = last >= 2 && UpperText(Arg(last)) == kAutoOption;
-  // The database's section; a database without a name is known by its file name.
-  std::string section = source.Header().name;
-  if (Trimmed(section).empty()) {
-    section = FileNamePart(database);
-    section.resize(std::min(section.rfind('.'), section.size()));
-  }
+  const std::string section = SectionOf(source, database);
   std::optional<int> split = ChooseSplitField(fields, section, automatic);
   if (!split) return kExitEsc;
 
@@ -276,6 +370,7 @@ int RunKarvel() {
   for (int k = 1; k <= popup_count; ++k) width = std::max(width, source.GetFullPopupValue(k, *split).size());
   const bool folder_given = last >= 2 && !(automatic && last == 2) && IsDirectory(Arg(2));
   const std::string folder = folder_given ? TrueCasePath(Arg(2)) : FilePathPart(database);
+  const SplitRun run{source, database, section, folder, *split, width, automatic};
 
   std::set<std::string> carried;
   for (int r = 1; r <= source.RecordCount(); ++r) carried.insert(source.GetFieldValue(*split, r));
@@ -287,69 +382,10 @@ int RunKarvel() {
     const std::string value = source.GetFullPopupValue(k, *split);
     // A value no record carries gets no output; a repeated entry neither: its records all go to the first.
     if (!carried.count(value) || !asked.insert(value).second) continue;
-    const std::string shown_value = DatabaseTextToConsole(value);
-    const std::string remembered = Recall(section, value);
-    bool use_remembered = automatic && !remembered.empty();
-    std::string proposal = remembered.empty()
-                               ? KeepChars(DatabaseTextToConsole(value, false, ConsoleCharset::kCodePage850),
-                                           kFileNameChars)
-                               : ConsoleToCp850(remembered, console.charset());
-    std::string name;
-    std::string file;
-    OutputSettings settings;
-    for (;;) {
-      const std::string prefix = PadTo(value, static_cast<int>(width)) + " : ";
-      Out(DatabaseTextToConsole(prefix));
-      int x = static_cast<int>(prefix.size()) + 1;
-      int field_width = ScreenWidth() - x;
-      if (field_width < kMinNameWidth) {
-        OutLine();
-        x = 1;
-        field_width = ScreenWidth() - 1;
-      }
-      if (use_remembered) {
-        name = remembered;
-      } else {
-        std::optional<std::string> edited = console.Edit(x, field_width, proposal);
-        if (!edited) {
-          console.Finish(x, Trimmed(PadTo(proposal, field_width)));
-          OutLine();
-          OutLine(kEscEcho);
-          return kExitEsc;
-        }
-        name = Cp850ToConsole(*edited, console.charset());
-      }
-      console.Finish(x, Trimmed(PadTo(ConsoleToCp850(name, console.charset()), field_width)));
-      name = Trimmed(name);
-      file = FullFileName(OutputFileFor(folder, name));  // an existing file keeps its letter case
-      settings = OutputSettings{};
-      settings.category = source.GetCategory();
-      settings.read_only = source.GetReadOnly();
-      std::string problem =
-          NameProblem(name, file, shown_value, database, outputs, console.charset(), &settings);
-      if (problem.empty()) break;
-      OutLine(problem);
-      use_remembered = false;
-      proposal = ConsoleToCp850(name, console.charset());
-    }
-    Remember(section, value, name);
-    Output& output = outputs[static_cast<size_t>(k - 1)];
-    output.file = file;
-    output.value = shown_value;
-    output.db = NewOutputDatabase(source, *split, settings, file,
-                                  OutputDatabaseName(ConsoleToWindows1252(name, console.charset())));
+    if (!NameOutput(run, k, console, outputs)) return kExitEsc;
   }
 
-  std::vector<TJFILE*> slots;
-  for (Output& output : outputs) slots.push_back(output.db.get());
-  SplitRecords(source, *split, slots);
-  const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
-  for (Output& output : outputs) {
-    if (!output.db) continue;
-    if (mode) output.db->SetDataBaseMode(*mode);
-    output.db->SaveAs(output.db->Header().name);
-    output.db.reset();
-  }
+  SaveOutputs(source, *split, outputs, version);
   if (g_settings_unsaved) {
     ErrLine(std::string(kKarvel.program) + ": Cannot write file " + ProfileFilePath(kSettingsFile) +
             "; the answers were not remembered");
