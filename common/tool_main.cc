@@ -36,6 +36,9 @@ int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int
     } else {
       code = body();
     }
+  } catch (const ECommandLineError& error) {
+    ReportFatal(info, error.what());
+    code = kExitBadParameter;
   } catch (const std::bad_alloc&) {
     ReportFatal(info, "Out of memory");
     code = 1;

@@ -18,9 +18,10 @@ struct ToolInfo {
 // quote: <word>" on standard error, exit code kExitBadParameter, before anything else). Otherwise captures the
 // command line, answers --help (usage text) and --version (banner line; the usage text when there is no banner)
 // given as the only argument with exit code 0, and otherwise runs body and returns its exit code.
-// An error that escapes body is printed as "<program>: <message>" on standard error and gives exit code 1. When
-// standard output could not take everything written to it, "<program>: Cannot write to standard output: <reason>"
-// follows on standard error and a run that would have ended with 0 ends with 1.
+// An error that escapes body is printed as "<program>: <message>" on standard error and gives exit code 1
+// (kExitBadParameter for an ECommandLineError, common/command_line.h). When standard output could not take
+// everything written to it, "<program>: Cannot write to standard output: <reason>" follows on standard error
+// and a run that would have ended with 0 ends with 1.
 int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int()>& body);
 constexpr int kExitBadParameter = 2;
 

@@ -6,6 +6,7 @@
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_names.h"
+#include "common/file_run.h"
 #include "common/file_system.h"
 #include "common/settings.h"
 #include "common/tool_main.h"
@@ -57,13 +58,11 @@ const ToolInfo kInfo = {
     }};
 
 constexpr int kMaxPositional = 5;
-constexpr int kExitNoSuchFile = 2;
 constexpr char kInputExtension[] = "CSV";
 constexpr char kOutputExtension[] = "PDB";
 constexpr char kDefExtension[] = "DEF";
 constexpr char kOmitted[] = "*";
 constexpr char kStripFilter[] = "-";
-constexpr char kProblemMark[] = " <- Error: ";
 // Notes start an indented line of their own under the line they belong to.
 constexpr char kNoteStart[] = "\n  ";
 
@@ -92,7 +91,8 @@ std::string DefFileName(const std::string& input, const std::string& output) {
 // Shows a note at once on an indented line of its own.
 void PrintNote(const std::string& note) { Out(kNoteStart + note); }
 
-void ConvertFile(const std::string& input, const ReaderOptions& options, int version, AmbrelTables& tables) {
+void ConvertFile(const std::string& input, const ReaderOptions& options, int version, AmbrelTables& tables,
+                 FileRun& run) {
   const std::string output = OutputName(input);
   tables.ResetForFile();
 
@@ -102,14 +102,12 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   PrivateBytes bytes = MapWholeFilePrivately(input, FileOpenMode::kReadOnly);
   // A Palm database read as CSV text would only give nonsense, and its output could be the database itself.
   if (IsPalmDatabaseImage(std::string_view(bytes.bytes.data(), bytes.bytes.size()))) {
-    OutLine(std::string(kProblemMark) + input + " is a Palm database, not a CSV file");
-    OutLine();
+    run.Refuse(input + " is a Palm database, not a CSV file");
     return;
   }
   // A DEF file or a plain spreadsheet export has no quoted field names and gives no database.
   if (!ReadCsvText(std::move(bytes), input, options, tables, PrintNote)) {
-    OutLine(std::string(kProblemMark) + input + " has no quoted field names: not a CSV file of this format");
-    OutLine();
+    run.Refuse(input + " has no quoted field names: not a CSV file of this format");
     return;
   }
   OutLine();
@@ -125,8 +123,7 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
   Out("Writing " + output + VersionNote(version));
   if (const std::string refusal = OutputRefusal(output, OutputKind::kDatabase); !refusal.empty()) {
-    OutLine(kProblemMark + refusal);
-    OutLine();
+    run.Refuse(refusal);
     return;
   }
   if (const std::string note = DroppedFieldsNote(tables.field_count, version); !note.empty()) PrintNote(note);
@@ -151,10 +148,12 @@ int Run() {
     PrintUsage(kInfo);
     return 0;
   }
+  // Positions 3 to 5 are texts (database name, filter, "-"), not file names.
+  RefuseUnknownOptions([](int position, const std::string&) { return position >= 3; });
   name = ExpandInputName(name, kInputExtension);
   if (!FileIsPresent(name)) {
     OutLine(NoSuchFileLine(name));
-    return kExitNoSuchFile;
+    return kExitNoMatch;
   }
 
   ReaderOptions options;
@@ -162,11 +161,11 @@ int Run() {
   options.filter = OptionalArg(4);
   options.strip_filter = Arg(5) == kStripFilter;
   AmbrelTables tables;
+  FileRun run;
   for (const FoundFile& match : FindFiles(name, kAnyFile)) {
-    ConvertFile(FilePathPart(name) + match.name, options, version, tables);
+    ConvertFile(FilePathPart(name) + match.name, options, version, tables, run);
   }
-  OutLine("Done.");
-  return 0;
+  return run.Done();
 }
 
 }  // namespace

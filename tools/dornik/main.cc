@@ -6,6 +6,7 @@
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_names.h"
+#include "common/file_run.h"
 #include "common/file_system.h"
 #include "common/tool_main.h"
 #include "jfile/container/output_guard.h"
@@ -45,7 +46,6 @@ const ToolInfo kDornik = {
 
 constexpr int kDefaultVersion = 5;
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoMatch = 2;
 constexpr char kDefaultExtension[] = "PDB";
 constexpr char kOmitted[] = "*";
 constexpr char kEscEcho[] = "\x18" "C";
@@ -119,15 +119,15 @@ bool ConfirmFieldLoss() {
 enum class Outcome { kNext, kStopRun };
 
 // Converts one database; kStopRun when the user declined the conversion.
-Outcome ConvertFile(const std::string& input, const std::string& out_arg, int version, bool& line_open) {
+Outcome ConvertFile(const std::string& input, const std::string& out_arg, int version, bool& line_open,
+                    FileRun& run) {
   std::string output = OutputNameFor(input, out_arg);
   bool in_place = output == input;
   if (!in_place) {
     Out("Copying " + FileNamePart(input) + " to " + FileNamePart(output));
     std::string problem = CopyProblem(output);
     if (!problem.empty()) {
-      OutLine(" <- Error: " + problem);
-      OutLine();
+      run.Refuse(problem);
       return Outcome::kNext;
     }
     OutLine();
@@ -170,6 +170,7 @@ int RunDornik() {
     return 0;
   }
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
+  RefuseUnknownOptions();
 
   pattern = ExpandInputName(pattern, kDefaultExtension);
   if (!FileIsPresent(pattern)) {
@@ -181,18 +182,19 @@ int RunDornik() {
   std::string out_arg = Arg(2);
   if (out_arg == kOmitted) out_arg.clear();
   bool line_open = false;
+  FileRun run;
   try {
     for (const FoundFile& found : FindFiles(pattern, kAnyFile)) {
       std::string input = FilePathPart(pattern) + found.name;
-      if (ConvertFile(input, out_arg, version, line_open) == Outcome::kStopRun) return 0;
+      // The user's "no" is no failure of its own; a file refused before it still is.
+      if (ConvertFile(input, out_arg, version, line_open, run) == Outcome::kStopRun) return run.ExitCode();
     }
   } catch (...) {
     // The error is reported on standard error; the file's line ends first.
     if (line_open) OutLine();
     throw;
   }
-  OutLine("Done.");
-  return 0;
+  return run.Done();
 }
 
 }  // namespace

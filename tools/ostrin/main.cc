@@ -6,6 +6,7 @@
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_names.h"
+#include "common/file_run.h"
 #include "common/file_system.h"
 #include "common/strings.h"
 #include "common/tool_main.h"
@@ -41,11 +42,9 @@ const ToolInfo kInfo = {
     }};
 
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoSuchFile = 2;
 constexpr char kInputExtension[] = "PDB";
 constexpr char kOutputExtension[] = "CSV";
 constexpr char kOmitted[] = "*";
-constexpr char kErrorMark[] = " <- Error: ";
 
 // The type and creator of a JFile database, as they stand at the header's type offset.
 const std::vector<std::string> kJFileSignatures = {"JfD5JFi5", "JfDbJFil", "JfDbJBas"};
@@ -85,20 +84,18 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return problem;
 }
 
-void ConvertFile(const std::string& input) {
+void ConvertFile(const std::string& input, FileRun& run) {
   Out("Parsing " + input);
   MyJFILE db;
   try {
     db.OpenFile(input);
   } catch (const EError& error) {
-    OutLine(kErrorMark + std::string(error.what()));
-    OutLine();
+    run.Refuse(error.what());
     return;
   }
   const std::string out = OutputName(input);
   if (std::string problem = OutputProblem(input, out); !problem.empty()) {
-    OutLine(kErrorMark + problem);
-    OutLine();
+    run.Refuse(problem);
     return;
   }
   OutLine();
@@ -116,21 +113,22 @@ int Run() {
     PrintUsage(kInfo);
     return 0;
   }
+  RefuseUnknownOptions();
   name = ExpandInputName(name, kInputExtension);
   const bool wildcards = HasWildcards(name);
   if (!FileIsPresent(name)) {
     OutLine(NoSuchFileLine(name));
-    return kExitNoSuchFile;
+    return kExitNoMatch;
   }
   // Databases are only read: a read-only database still converts, and none is ever written.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
+  FileRun run;
   for (const FoundFile& match : FindFiles(name, kReadOnlyFiles)) {
     const std::string input = FilePathPart(name) + match.name;
     if (wildcards && !MayBeJFileDatabase(input)) continue;
-    ConvertFile(input);
+    ConvertFile(input, run);
   }
-  OutLine("Done.");
-  return 0;
+  return run.Done();
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ int RunTovaly() {
     PrintUsage(kTovaly);
     return 0;
   }
+  RefuseUnknownOptions();
   MergeNames names;
   names.master = FullFileName(DefaultExtension(Arg(1), kDefaultExtension));
   names.update = FullFileName(DefaultExtension(Arg(2), kDefaultExtension));

@@ -9,6 +9,7 @@
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_names.h"
+#include "common/file_run.h"
 #include "common/file_system.h"
 #include "common/strings.h"
 #include "common/tool_main.h"
@@ -47,12 +48,10 @@ const ToolInfo kVelmar = {
 };
 
 constexpr int kMaxPositional = 2;
-constexpr int kExitNoMatch = 2;
 constexpr size_t kMaxPatterns = 50;
 constexpr char kInputExtension[] = "PDB";
 constexpr char kOutputExtension[] = "HTM";
 constexpr char kOmitted[] = "*";
-constexpr char kErrorMark[] = " <- Error: ";
 constexpr char kInvalidList[] = "Invalid include/exclude list: ";
 
 // The include/exclude list: with include, only the fields a pattern matches are exported; without, all but those.
@@ -61,12 +60,12 @@ struct FieldList {
   std::vector<std::string> patterns;  // upper case, sign removed
 };
 
-// The list option's text after its slash (its sign first), cut at commas. Raises ERangeError for more patterns
-// than a list holds.
+// The list option's text after its slash (its sign first), cut at commas. Raises ECommandLineError for more
+// patterns than a list holds.
 FieldList ParseFieldList(const std::string& text) {
   const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1;
   if (count > kMaxPatterns) {
-    throw ERangeError("Too many fields in include/exclude list: " + IntegerText(static_cast<int32_t>(count)) +
+    throw ECommandLineError("Too many fields in include/exclude list: " + IntegerText(static_cast<int32_t>(count)) +
                       " (at most " + IntegerText(static_cast<int32_t>(kMaxPatterns)) + ")");
   }
   FieldList list;
@@ -117,25 +116,24 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return OutputRefusal(out, OutputKind::kText);
 }
 
-void ExportFile(const std::string& input, const std::optional<FieldList>& list) {
+void ExportFile(const std::string& input, const std::optional<FieldList>& list, FileRun& run) {
   Out("Parsing " + input);
   TJFILE db(LibraryGeneration::kEarlier);
   try {
     db.OpenFile(input);
   } catch (const EError& error) {
-    OutLine(kErrorMark + std::string(error.what()));
-    OutLine();
+    run.Refuse(error.what());
     return;
   }
   const std::vector<int32_t> selection = Selection(db, list);
   if (selection.empty()) {
-    OutLine();
+    run.Refuse(list ? "the field list leaves no field of this database, nothing written"
+                    : "the database has no fields, nothing written");
     return;
   }
   const std::string out = OutputName(input);
   if (std::string problem = OutputProblem(input, out); !problem.empty()) {
-    OutLine(kErrorMark + problem);
-    OutLine();
+    run.Refuse(problem);
     return;
   }
   OutLine();
@@ -160,11 +158,13 @@ int RunVelmar() {
     const std::string text = last.substr(1);
     if (text.empty() || (text[0] != '+' && text[0] != '-')) {
       OutLine(kInvalidList + text);
-      return 0;
+      return kExitBadParameter;
     }
     list = ParseFieldList(text);
   }
   if (TooManyArguments(kMaxPositional + (list ? 1 : 0))) return kExitTooManyArguments;
+  // The list is the last word; when it is the only one it also stands as the input name, which matches no file.
+  RefuseUnknownOptions([&](int position, const std::string&) { return list && position == ArgCount(); });
 
   name = ExpandInputName(name, kInputExtension);
   if (!FileIsPresent(name)) {
@@ -173,11 +173,11 @@ int RunVelmar() {
   }
   // Databases are only read: a read-only database still exports.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
+  FileRun run;
   for (const FoundFile& match : FindFiles(name, kAnyFile)) {
-    ExportFile(FilePathPart(name) + match.name, list);
+    ExportFile(FilePathPart(name) + match.name, list, run);
   }
-  OutLine("Done.");
-  return 0;
+  return run.Done();
 }
 
 }  // namespace
