@@ -127,7 +127,7 @@ void ExportFile(const std::string& input, const std::optional<FieldList>& list, 
   }
   const std::vector<int32_t> selection = Selection(db, list);
   if (selection.empty()) {
-    run.Refuse(list ? "the field list leaves no field of this database, nothing written"
+    run.Refuse(list ? "the field list selects no field of the database, nothing written"
                     : "the database has no fields, nothing written");
     return;
   }
