@@ -224,8 +224,15 @@ int32_t SwitchNumber(const std::string& name, int32_t default_value) {
   std::string value = SwitchValue(name);
   if (value.empty()) return default_value;
   int32_t number = TextToInteger(value);
-  if (ConversionFailed()) throw EConvertError("'" + value + "' is not a valid integer value");
+  if (ConversionFailed()) throw ECommandLineError("'" + value + "' is not a valid integer value");
   return number;
+}
+
+void RefuseUnknownOptions(const OptionTaken& taken) {
+  for (int n = 1; n <= ArgCount(); ++n) {
+    const std::string word = Arg(n);
+    if (IsOptionWord(word) && !(taken && taken(n, word))) throw ECommandLineError("unknown option " + word);
+  }
 }
 
 }  // namespace jf

@@ -8,10 +8,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "base/errors.h"
+
 namespace jf {
+
+// An error in the command line itself: an option value that is not a number, an option the program does not
+// take. RunTool reports it as "<program>: <message>" and ends the run with exit code 2.
+class ECommandLineError : public EConvertError {
+ public:
+  using EConvertError::EConvertError;
+};
 
 // Captures argv[1..] as ParamText and argv[0] as the program; runs once at start-up.
 void StartCommandLine(int argc, const char* const* argv);
@@ -44,8 +54,16 @@ bool SwitchFlag(const std::string& name);
 // The value of "/" + name, written /NAMEvalue, /NAME:value or /NAME=value (value quoted when it holds blanks);
 // empty when absent. Every occurrence and its value are removed; the last one counts.
 std::string SwitchValue(const std::string& name);
-// SwitchValue converted to a 32-bit integer, or default_value when the value is empty. Raises EConvertError
+// SwitchValue converted to a 32-bit integer, or default_value when the value is empty. Raises ECommandLineError
 // "'<value>' is not a valid integer value" when it is not an integer.
 int32_t SwitchNumber(const std::string& name, int32_t default_value);
+
+// Says whether the program takes the word in option form at a position of the command line as an option of its
+// own (a list, a switch compared by position) rather than as an unknown one.
+using OptionTaken = std::function<bool(int position, const std::string& word)>;
+// Raises ECommandLineError "unknown option <word>" for the first of Arg(1..ArgCount()) in option form that taken
+// (none: no word) does not accept. Called once the program has read its own options and before it touches any
+// file: a word left in option form would otherwise name a file in the root folder ("/Q" as /Q.CSV).
+void RefuseUnknownOptions(const OptionTaken& taken = nullptr);
 
 }  // namespace jf

@@ -84,8 +84,38 @@ TEST(CommandLine, SwitchNumber) {
   try {
     SwitchNumber("V", 5);
     FAIL() << "no error";
-  } catch (const EConvertError& e) {
+  } catch (const ECommandLineError& e) {
     EXPECT_STREQ(e.what(), "'x' is not a valid integer value");
+  }
+}
+
+// The first word in option form that the program does not take is named; paths with a further "/", other words
+// and the words the program takes pass.
+TEST(CommandLine, RefuseUnknownOptions) {
+  const OptionTaken last_is_list = [](int n, const std::string&) { return n == ArgCount(); };
+  struct Case {
+    std::string text;
+    OptionTaken taken;
+    std::string refused;  // empty: nothing is refused
+  } cases[] = {
+      {"in.pdb out.csv", nullptr, ""},
+      {"/home/me/in.pdb //Q /./Q x/Q", nullptr, ""},
+      {"in.pdb /Q", nullptr, "/Q"},
+      {"/q in.pdb", nullptr, "/q"},
+      {"in.pdb /", nullptr, "/"},
+      {"in.pdb /Q /R", nullptr, "/Q"},
+      {"in.pdb \"/Q R\"", nullptr, "/Q R"},
+      {"in.pdb /+Name", last_is_list, ""},
+      {"in.pdb /Q /+Name", last_is_list, "/Q"},
+  };
+  for (const Case& c : cases) {
+    SetParamText(c.text);
+    try {
+      RefuseUnknownOptions(c.taken);
+      EXPECT_EQ(c.refused, "") << c.text;
+    } catch (const ECommandLineError& e) {
+      EXPECT_EQ(e.what(), "unknown option " + c.refused) << c.text;
+    }
   }
 }
 

@@ -38,6 +38,9 @@ int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int
     } else {
       code = body();
     }
+  } catch (const ECommandLineError& error) {
+    ReportFatal(info, error.what());
+    code = kExitBadParameter;
   } catch (const std::bad_alloc&) {
     ReportFatal(info, "Out of memory");
     code = 1;
@@ -89,7 +92,8 @@ std::optional<std::string> FindInputName(const std::string& name, const std::str
 }
 
 std::optional<std::string> StartFileTool(const ToolInfo& info, int max_positional,
-                                         const std::string& default_extension, int* exit_code) {
+                                         const std::string& default_extension, int* exit_code,
+                                         const OptionTaken& taken) {
   PrintBanner(info);
   *exit_code = 0;
   if (TooManyArguments(max_positional)) {
@@ -101,6 +105,7 @@ std::optional<std::string> StartFileTool(const ToolInfo& info, int max_positiona
     PrintUsage(info);
     return std::nullopt;
   }
+  RefuseUnknownOptions(taken);
   std::optional<std::string> found = FindInputName(name, default_extension);
   if (!found) *exit_code = kExitNoSuchFile;
   return found;
@@ -112,6 +117,13 @@ int ForEachMatch(const std::string& name, unsigned kinds, const std::function<bo
     if (!convert(FilePathPart(name) + match.name)) ++failed;
   }
   return failed;
+}
+
+int FileRunExitCode(int failed_files) { return failed_files > 0 ? kExitFileFailed : 0; }
+
+int FinishFileRun(int failed_files) {
+  OutLine("Done.");
+  return FileRunExitCode(failed_files);
 }
 
 void ReportFileError(const std::string& problem) {

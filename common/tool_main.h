@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
+
 namespace jf {
 
 struct ToolInfo {
@@ -20,9 +22,10 @@ struct ToolInfo {
 // quote: <word>" on standard error, exit code kExitBadParameter, before anything else). Otherwise captures the
 // command line, answers --help (usage text) and --version (banner line; the usage text when there is no banner)
 // given as the only argument with exit code 0, and otherwise runs body and returns its exit code.
-// An error that escapes body is printed as "<program>: <message>" on standard error and gives exit code 1. When
-// standard output could not take everything written to it, "<program>: Cannot write to standard output: <reason>"
-// follows on standard error and a run that would have ended with 0 ends with 1.
+// An error that escapes body is printed as "<program>: <message>" on standard error and gives exit code 1
+// (kExitBadParameter for an ECommandLineError, common/command_line.h). When standard output could not take
+// everything written to it, "<program>: Cannot write to standard output: <reason>" follows on standard error
+// and a run that would have ended with 0 ends with 1.
 int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int()>& body);
 constexpr int kExitBadParameter = 2;
 
@@ -45,19 +48,28 @@ std::string NoSuchFileLine(const std::string& name);
 constexpr char kDatabaseExtension[] = "PDB";  // the default extension of a database name
 constexpr char kOmittedArg[] = "*";           // a positional argument given as "*" counts as omitted
 constexpr int kExitNoSuchFile = 2;
+// The exit code of a run that went through its files when any of them was refused or failed.
+constexpr int kExitFileFailed = 1;
 
 // The input name expanded with its default extension (ExpandInputName); when no file matches it, prints
 // NoSuchFileLine and gives none, and the run ends with kExitNoSuchFile.
 std::optional<std::string> FindInputName(const std::string& name, const std::string& default_extension);
 
 // The start of such a tool: the banner, the refusal of more than max_positional parameters, the usage text when
-// there is no first argument, then FindInputName on it. None when the run ends there, with *exit_code set.
+// there is no first argument, RefuseUnknownOptions(taken), then FindInputName on it. None when the run ends
+// there, with *exit_code set.
 std::optional<std::string> StartFileTool(const ToolInfo& info, int max_positional,
-                                         const std::string& default_extension, int* exit_code);
+                                         const std::string& default_extension, int* exit_code,
+                                         const OptionTaken& taken = nullptr);
 
 // Calls convert for each file that name matches (FindFiles with kinds), named by the folder part of name and
 // the file's name; convert returns false for a file that failed. Gives the number of files that failed.
 int ForEachMatch(const std::string& name, unsigned kinds, const std::function<bool(const std::string&)>& convert);
+
+// The exit code of a run over files of which failed_files failed: 0 when none did, kExitFileFailed otherwise.
+int FileRunExitCode(int failed_files);
+// The end of a run that went through its files: prints "Done." and gives FileRunExitCode(failed_files).
+int FinishFileRun(int failed_files);
 
 // Ends the file's open progress line with " <- Error: <problem>", then an empty line.
 void ReportFileError(const std::string& problem);

@@ -98,6 +98,18 @@ TEST(ToolMain, UncaughtErrorsEndTheRun) {
   }
 }
 
+// A command line the program cannot run with is told apart from a failure: exit code 2.
+TEST(ToolMain, CommandLineErrorsEndTheRunWithTwo) {
+  Outcome run = RunCaptured(kAmbrel, {"x", "/Q"}, []() -> int {
+    PrintBanner(kAmbrel);
+    RefuseUnknownOptions();
+    return 0;
+  });
+  EXPECT_EQ(run.code, kExitBadParameter);
+  EXPECT_EQ(run.out, "\nAmbrel/32 1.35\n\n");
+  EXPECT_EQ(run.err, "ambrel: unknown option /Q\n");
+}
+
 // A line left open on standard output is ended before the error, so the two never share a terminal line; a
 // line the tool ended itself gets no second line end.
 TEST(ToolMain, AnOpenLineEndsBeforeTheError) {

@@ -105,6 +105,15 @@ bool FileExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    files[entry.is_directory() ? name + "/" : name] = entry.is_regular_file() ? ReadFileBytes(entry.path()) : "";
+  }
+  return files;
+}
+
 std::string SourcePath(const std::string& relative) {
   const char* dir = std::getenv("JF_SOURCE_DIR");
   return std::string(dir ? dir : ".") + "/" + relative;

@@ -34,6 +34,8 @@ class TempDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Every file and folder below folder (a folder's name ends in "/"), with the bytes of each regular file.
+std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
 // A file of the source tree, from the folder CTest passes in JF_SOURCE_DIR.
 std::string SourcePath(const std::string& relative);

@@ -1,10 +1,11 @@
 // What every tool does with its files, its command line and its output, seen by running the built programs:
 // read-only files, symbolic links, named pipes, the letter case of folders, an error after an open progress line,
-// a failed standard output and a double quote inside a parameter.
+// a failed standard output, a double quote inside a parameter, unknown options and the exit codes of a run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace jf {
 namespace {
 
 using jf::testing::FileExists;
+using jf::testing::FilesBelow;
 using jf::testing::ReadFileBytes;
 using jf::testing::RunOptions;
 using jf::testing::RunProgram;
@@ -27,7 +29,7 @@ constexpr char kCsv[] = "\"Name\",\"Phone\"\r\n\"Ann\",\"123\"\r\n\"Bob\",\"456\
 class ToolsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"ambrel", "dbdump", "dornik", "ostrin", "velmar"}) {
+    for (const char* tool : {"ambrel", "dbdump", "dornik", "karvel", "ostrin", "tovaly", "velmar"}) {
       if (!FileExists(ToolPath(tool))) GTEST_SKIP() << tool << " is not built";
     }
   }
@@ -145,6 +147,101 @@ TEST_F(ToolsEndToEnd, DoubleQuoteInsideAParameterIsRefused) {
   RunResult fine = Run("ambrel", {"in.csv", "out.pdb", "My 'Best' List"});
   EXPECT_EQ(fine.exit_code, 0) << fine.out << fine.err;
   EXPECT_NE(ReadFileBytes(dir_.File("out.pdb")).find("My 'Best' List"), std::string::npos);
+}
+
+// A word in option form that a program does not take ends the run before any file is touched, alone or beside
+// the program's real options; as a file name it would have named a file in the root folder.
+TEST_F(ToolsEndToEnd, UnknownOptionIsRefusedAndNothingIsWritten) {
+  MakeDatabase("A.PDB");
+  const std::vector<std::vector<std::string>> runs = {
+      {"ostrin", "A", "/Q"},           {"ostrin", "/Q", "A"},
+      {"velmar", "A", "/Q", "/+Name"}, {"velmar", "/Q", "A", "/-Phone"},
+      {"ambrel", "made", "/Q"},        {"ambrel", "made", "/Q", "/V5"},
+      {"dornik", "A", "/Q"},           {"dornik", "A", "/Q", "/V3"},
+      {"karvel", "A", "/Q"},           {"karvel", "A", "/Q", "/AUTO"},
+      {"tovaly", "A", "/Q"},           {"tovaly", "A", "/Q", "/X"},
+      {"dbdump", "A", "/Q"},           {"dbdump", "/Q", "/I-"},
+  };
+  const std::map<std::string, std::string> before = FilesBelow(dir_.path());
+  for (const std::vector<std::string>& run : runs) {
+    const std::string& tool = run[0];
+    RunResult r = Run(tool, std::vector<std::string>(run.begin() + 1, run.end()));
+    EXPECT_EQ(r.exit_code, 2) << tool << r.out;
+    EXPECT_EQ(r.err, tool + ": unknown option /Q\n") << tool;
+    EXPECT_EQ(r.out.find("Done."), std::string::npos) << tool << r.out;
+    EXPECT_EQ(FilesBelow(dir_.path()), before) << tool;
+  }
+  for (const char* name : {"/Q", "/Q.CSV", "/Q.DEF", "/Q.HTM", "/Q.PDB", "/A.PDB", "/A.HTM"}) {
+    EXPECT_FALSE(FileExists(name)) << name;
+  }
+}
+
+// The exit code tells a script how the run went: 0 when every file was done (and for the usage text), 1 when any
+// file was refused or failed while the run went on with the others, 2 for a command line it cannot run with.
+TEST_F(ToolsEndToEnd, ExitCodesTellHowTheRunWent) {
+  MakeDatabase("A.PDB");
+  MakeDatabase("B.PDB");
+  // A JFile database cut short after its header and record list: it fails to load.
+  WriteFileBytes(dir_.File("Cut.PDB"), ReadFileBytes(dir_.File("A.PDB")).substr(0, 90));
+  WriteFileBytes(dir_.File("good.csv"), kCsv);
+  WriteFileBytes(dir_.File("plain.csv"), "Name,Phone\r\nAnn,123\r\n");  // no quoted field names: refused
+  WriteFileBytes(dir_.File("notes.txt"), "keep me\n");
+  ASSERT_EQ(::mkdir(dir_.File("out").c_str(), 0777), 0);
+  WriteFileBytes(dir_.File("out/B.PDB"), "not a database\n");  // never replaced by a database
+
+  struct Case {
+    std::string tool;
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const Case cases[] = {
+      // every file done; usage text
+      {"ostrin", {"A"}, 0},
+      {"velmar", {"A", "/+Name"}, 0},
+      {"ambrel", {"good"}, 0},
+      {"dornik", {"A", "/V4"}, 0},
+      {"ostrin", {}, 0},
+      {"velmar", {}, 0},
+      {"ambrel", {}, 0},
+      {"dornik", {}, 0},
+      // a failed file among good ones
+      {"ostrin", {"*.PDB"}, 1},
+      {"velmar", {"*.PDB"}, 1},
+      {"ambrel", {"*.csv"}, 1},
+      {"dornik", {"?.PDB", "out/"}, 1},
+      // only failed files
+      {"ostrin", {"Cut"}, 1},
+      {"velmar", {"Cut"}, 1},
+      {"velmar", {"A", "/+Nothing"}, 1},
+      {"ambrel", {"plain"}, 1},
+      {"dornik", {"A", "notes.txt"}, 1},
+      // command-line errors and no matching file
+      {"ostrin", {"None"}, 2},
+      {"velmar", {"None"}, 2},
+      {"ambrel", {"none"}, 2},
+      {"dornik", {"None"}, 2},
+      {"ostrin", {"A.PDB", "B.PDB", "Cut.PDB"}, 2},
+      {"velmar", {"A", "/Name"}, 2},
+      {"ambrel", {"good", "/Vx"}, 2},
+      {"dornik", {"A", "/Vx"}, 2},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.tool;
+    for (const std::string& arg : c.args) what += " " + arg;
+    RunResult r = Run(c.tool, c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << what << "\n" << r.out << r.err;
+    // A run that went through its files ends with "Done." whatever became of them.
+    const bool went_through = c.exit_code == 1 || (c.exit_code == 0 && !c.args.empty());
+    EXPECT_EQ(r.out.find("Done.") != std::string::npos, went_through) << what << "\n" << r.out;
+    EXPECT_EQ(ReadFileBytes(dir_.File("notes.txt")), "keep me\n") << what;
+    EXPECT_EQ(ReadFileBytes(dir_.File("out/B.PDB")), "not a database\n") << what;
+  }
+  // The good files of the runs with a failed file were done all the same.
+  EXPECT_TRUE(FileExists(dir_.File("out/A.PDB")));
+  EXPECT_TRUE(FileExists(dir_.File("good.PDB")));
+  EXPECT_TRUE(FileExists(dir_.File("B.HTM")));
+  EXPECT_FALSE(FileExists(dir_.File("plain.PDB")));
+  EXPECT_FALSE(FileExists(dir_.File("Cut.HTM")));
 }
 
 }  // namespace

@@ -33,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   jf::SwitchLetter('V');
   for (int i = 0; i <= jf::ArgCount() + 1; ++i) jf::IsOptionWord(jf::Arg(i));
+  try {
+    jf::RefuseUnknownOptions([](int position, const std::string&) { return position == jf::ArgCount(); });
+  } catch (const jf::ECommandLineError&) {
+  }
   return 0;
 }

@@ -158,7 +158,7 @@ TEST(AmbrelTest, UsageAndWrongCommandLines) {
   EXPECT_EQ(entries.size(), six.size());
 
   r = Ambrel({"a", "/Vx"}, dir.path());
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "ambrel: 'x' is not a valid integer value\n");
 }
 
@@ -169,7 +169,7 @@ TEST(AmbrelTest, NeverWritesOverAFileThatIsNotADatabase) {
   const std::string b = Csv({{"B"}, {"2"}});
   WriteFileBytes(dir.File("b.csv"), b);
   RunResult r = Ambrel({"a.csv", "b.csv"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Reading " + dir.File("a.csv"),
                                            "Writing " + dir.File("b.csv") + " <- Error: " + dir.File("b.csv") +
                                                " is not a Palm database, not overwritten",
@@ -181,7 +181,7 @@ TEST(AmbrelTest, NeverWritesOverAFileThatIsNotADatabase) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string database = ReadFileBytes(dir.File("a.PDB"));
   r = Ambrel({"a.PDB"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Reading " + dir.File("a.PDB") + " <- Error: " + dir.File("a.PDB") +
                                                " is a Palm database, not a CSV file",
                                            "", "Done."}));
@@ -576,7 +576,7 @@ TEST(AmbrelTest, FilesWithoutQuotedFieldNamesAreRefused) {
   WriteFileBytes(dir.File("sub/LIST.CSV"), Csv({{"Name", "Phone"}, {"Ann", "123"}, {"Bob", "456"}}));
   WriteFileBytes(dir.File("sub/LIST.DEF"), Def({"Title=List", "Widths=30,40"}));
   RunResult r = Ambrel({"sub/*.*"}, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.exit_code, 1) << r.err;
   const std::string refusal = " has no quoted field names: not a CSV file of this format";
   EXPECT_EQ(Lines(r.out),
             Concat(kBanner, {"Reading " + dir.File("sub/EXCEL.CSV") + " <- Error: " + dir.File("sub/EXCEL.CSV") +
@@ -594,7 +594,7 @@ TEST(AmbrelTest, FilesWithoutQuotedFieldNamesAreRefused) {
 
   // Run again, the database itself is met too and refused; it keeps its records.
   r = Ambrel({"sub/*.*"}, dir.path());
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_EQ(r.exit_code, 1) << r.err;
   EXPECT_NE(r.out.find(dir.File("sub/LIST.PDB") + " is a Palm database, not a CSV file"), std::string::npos);
   TJFILE again;
   again.OpenFile(dir.File("sub/LIST.PDB"));

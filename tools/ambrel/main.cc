@@ -141,7 +141,9 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 int Run() {
   const int version = SwitchNumber("V", kDefaultVersion);
   int exit_code = 0;
-  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kInputExtension, &exit_code);
+  // Positions 3 to 5 are texts (database name, filter, "-"), not file names.
+  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kInputExtension, &exit_code,
+                                                        [](int position, const std::string&) { return position >= 3; });
   if (!name) return exit_code;
 
   ReaderOptions options;
@@ -149,9 +151,8 @@ int Run() {
   options.filter = OptionalArg(4);
   options.strip_filter = Arg(5) == kStripFilter;
   AmbrelTables tables;
-  ForEachMatch(*name, kAnyFile, [&](const std::string& input) { return ConvertFile(input, options, version, tables); });
-  OutLine("Done.");
-  return 0;
+  return FinishFileRun(ForEachMatch(
+      *name, kAnyFile, [&](const std::string& input) { return ConvertFile(input, options, version, tables); }));
 }
 
 }  // namespace

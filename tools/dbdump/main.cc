@@ -21,6 +21,7 @@ const char kRawSwitch[] = "/I-";
 
 int DumpMain() {
   if (TooManyArguments(kMaxArguments)) return kExitTooManyArguments;
+  RefuseUnknownOptions([](int n, const std::string& w) { return n == 2 && UpperText(w) == kRawSwitch; });
   const std::string name = DefaultExtension(Arg(1), kDatabaseExtension);
   const bool interpret = UpperText(Arg(2)) != kRawSwitch;
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);

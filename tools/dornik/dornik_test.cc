@@ -222,7 +222,7 @@ TEST(DornikCommandLine, UsageBannerAndArgumentErrors) {
   EXPECT_EQ(Body(missing), std::vector<std::string>{"File " + dir.File("NOPE.PDB") + " doesn't exist!"});
 
   RunResult bad_number = Dornik(dir, {"A", "/Vx"});
-  EXPECT_EQ(bad_number.exit_code, 1);
+  EXPECT_EQ(bad_number.exit_code, 2);
   EXPECT_EQ(bad_number.err, "dornik: 'x' is not a valid integer value\n");
 
   // What an unquoted wildcard expanded by the shell looks like: nothing may be touched.
@@ -607,7 +607,7 @@ TEST(DornikFailure, CopyThatCannotBeMadeIsReportedAndTheRunGoesOn) {
   std::string b = ReadFileBytes(dir.File("B.PDB"));
 
   RunResult r = Dornik(dir, {"*.PDB", "missing/"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   std::vector<std::string> body = Body(r);
   ASSERT_EQ(body.size(), 5u) << r.out;
   EXPECT_EQ(body[0], "Copying A.PDB to A.PDB <- Error: cannot copy to " + dir.File("missing/A.PDB") +
@@ -629,7 +629,7 @@ TEST(DornikFailure, ExistingFileOfAnotherKindIsNotOverwritten) {
   fs::create_directory(dir.File("folder.pdb"));
 
   RunResult r = Dornik(dir, {"*.PDB", "out/"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;  // A.PDB was refused, B.PDB converted
   std::vector<std::string> body = Body(r);
   ASSERT_EQ(body.size(), 7u) << r.out;
   EXPECT_EQ(body[0], "Copying A.PDB to A.PDB <- Error: " + dir.File("out/A.PDB") +
@@ -642,10 +642,10 @@ TEST(DornikFailure, ExistingFileOfAnotherKindIsNotOverwritten) {
   // A single name too, and a folder standing at the output name.
   WriteFileBytes(dir.File("notes.txt"), "keep me\n");
   RunResult text = Dornik(dir, {"A", "notes.txt"});
-  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.exit_code, 1);
   EXPECT_EQ(ReadFileBytes(dir.File("notes.txt")), "keep me\n");
   RunResult folder = Dornik(dir, {"A", "folder.pdb"});
-  EXPECT_EQ(folder.exit_code, 0);
+  EXPECT_EQ(folder.exit_code, 1);
   EXPECT_TRUE(fs::is_directory(dir.File("folder.pdb")));
   EXPECT_NE(Body(folder).at(0).find("not overwritten"), std::string::npos);
 }
@@ -665,7 +665,7 @@ TEST(DornikFailure, ReadOnlyDatabaseIsLeftAsItWas) {
   // As the output of another database: reported on the file's line, and the run goes on.
   MakeDatabase(dir.File("B.PDB"), DataBaseMode::PRO);
   RunResult copy = Dornik(dir, {"B", "A"});
-  EXPECT_EQ(copy.exit_code, 0) << copy.err;
+  EXPECT_EQ(copy.exit_code, 1) << copy.err;
   EXPECT_EQ(Body(copy).at(0),
             "Copying B.PDB to A.PDB <- Error: cannot copy to " + dir.File("A.PDB") + ", the file is read-only");
   EXPECT_EQ(ReadFileBytes(dir.File("A.PDB")), before);

@@ -113,9 +113,9 @@ bool ConfirmFieldLoss() {
   }
 }
 
-enum class Outcome { kNext, kStopRun };
+enum class Outcome { kDone, kFailed, kStopRun };
 
-// Converts one database; kStopRun when the user declined the conversion.
+// Converts one database; kFailed when it was refused, kStopRun when the user declined the conversion.
 Outcome ConvertFile(const std::string& input, const std::string& out_arg, int version, bool& line_open) {
   std::string output = OutputNameFor(input, out_arg);
   bool in_place = output == input;
@@ -124,7 +124,7 @@ Outcome ConvertFile(const std::string& input, const std::string& out_arg, int ve
     std::string problem = CopyProblem(output);
     if (!problem.empty()) {
       ReportFileError(problem);
-      return Outcome::kNext;
+      return Outcome::kFailed;
     }
     OutLine();
   }
@@ -154,7 +154,7 @@ Outcome ConvertFile(const std::string& input, const std::string& out_arg, int ve
   OutLine();
   line_open = false;
   OutLine();
-  return Outcome::kNext;
+  return Outcome::kDone;
 }
 
 int RunDornik() {
@@ -166,6 +166,7 @@ int RunDornik() {
     return 0;
   }
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
+  RefuseUnknownOptions();
 
   const std::optional<std::string> found = FindInputName(pattern, kDatabaseExtension);
   if (!found) return kExitNoSuchFile;
@@ -175,18 +176,21 @@ int RunDornik() {
   std::string out_arg = Arg(2);
   if (out_arg == kOmittedArg) out_arg.clear();
   bool line_open = false;
+  int failed = 0;
   try {
     for (const FoundFile& found : FindFiles(pattern, kAnyFile)) {
       std::string input = FilePathPart(pattern) + found.name;
-      if (ConvertFile(input, out_arg, version, line_open) == Outcome::kStopRun) return 0;
+      const Outcome outcome = ConvertFile(input, out_arg, version, line_open);
+      // The user's "no" is no failure of its own; a file refused before it still is.
+      if (outcome == Outcome::kStopRun) return FileRunExitCode(failed);
+      if (outcome == Outcome::kFailed) ++failed;
     }
   } catch (...) {
     // The error is reported on standard error; the file's line ends first.
     if (line_open) OutLine();
     throw;
   }
-  OutLine("Done.");
-  return 0;
+  return FinishFileRun(failed);
 }
 
 }  // namespace

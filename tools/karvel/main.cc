@@ -346,6 +346,8 @@ int RunKarvel() {
     return 0;
   }
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
+  RefuseUnknownOptions(
+      [](int n, const std::string& w) { return n >= 2 && n == ArgCount() && UpperText(w) == kAutoOption; });
 
   const std::string database = ExpandInputName(Arg(1), kDefaultExtension);
   if (!PlainFileIsPresent(database)) {

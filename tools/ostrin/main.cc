@@ -104,11 +104,9 @@ int Run() {
   const bool wildcards = HasWildcards(*name);
   // Databases are only read: a read-only database still converts, and none is ever written.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  ForEachMatch(*name, kReadOnlyFiles, [wildcards](const std::string& input) {
+  return FinishFileRun(ForEachMatch(*name, kReadOnlyFiles, [wildcards](const std::string& input) {
     return (wildcards && !MayBeJFileDatabase(input)) || ConvertFile(input);
-  });
-  OutLine("Done.");
-  return 0;
+  }));
 }
 
 }  // namespace

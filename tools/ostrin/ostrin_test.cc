@@ -175,7 +175,7 @@ TEST(OstrinTest, WildcardOverAMixedFolder) {
   }
 
   RunResult r = Ostrin({"in/*", "out/"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;  // the damaged database failed, the others were converted
   StringList lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u + 4 * 4 + 2 + 1) << r.out;
   StringList expected = kBanner;
@@ -203,7 +203,7 @@ TEST(OstrinTest, WildcardOverAMixedFolder) {
 
   // Named on its own, a database of another application is reported rather than passed over.
   r = Ostrin({"in/MemoDB.pdb"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Parsing " + dir.File("in/MemoDB.pdb") +
                                                " <- Error: Not a JFile/JFile Pro database!",
                                            "", "Done."}));
@@ -221,7 +221,7 @@ TEST(OstrinTest, ShellExpandedWildcardLeavesTheSecondDatabaseAlone) {
   MakeDatabase(dir.File("b.pdb"), DataBaseMode::JF5, "B");
   const std::string b_before = ReadFileBytes(dir.File("b.pdb"));
   RunResult r = Ostrin({"a.pdb", "b.pdb"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::string refusal = OutputRefusal(dir.File("b.pdb"), OutputKind::kText);
   ASSERT_FALSE(refusal.empty());
   EXPECT_EQ(Lines(r.out),
@@ -252,7 +252,7 @@ TEST(OstrinTest, NeverWritesOverTheDatabaseItReads) {
   ASSERT_TRUE(OutputRefusal(dir.File("swap.pdb"), OutputKind::kText).empty());
 
   RunResult r = Ostrin({"swap.pdb", "SWAP.PDB"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::string own = dir.File("swap.pdb") + " is the database being exported, not overwritten";
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Parsing " + dir.File("swap.pdb") + " <- Error: " + own, "", "Done."}));
   EXPECT_EQ(ReadFileBytes(dir.File("swap.pdb")), bytes);

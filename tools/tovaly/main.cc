@@ -56,6 +56,7 @@ int RunTovaly() {
     PrintUsage(kTovaly);
     return 0;
   }
+  RefuseUnknownOptions();
   MergeNames names;
   names.master = FullFileName(DefaultExtension(Arg(1), kDatabaseExtension));
   names.update = FullFileName(DefaultExtension(Arg(2), kDatabaseExtension));

@@ -57,12 +57,12 @@ struct FieldList {
   std::vector<std::string> patterns;  // upper case, sign removed
 };
 
-// The list option's text after its slash (its sign first), cut at commas. Raises ERangeError for more patterns
-// than a list holds.
+// The list option's text after its slash (its sign first), cut at commas. Raises ECommandLineError for more
+// patterns than a list holds.
 FieldList ParseFieldList(const std::string& text) {
   const size_t count = static_cast<size_t>(std::count(text.begin(), text.end(), ',')) + 1;
   if (count > kMaxPatterns) {
-    throw ERangeError("Too many fields in include/exclude list: " + IntegerText(static_cast<int32_t>(count)) +
+    throw ECommandLineError("Too many fields in include/exclude list: " + IntegerText(static_cast<int32_t>(count)) +
                       " (at most " + IntegerText(static_cast<int32_t>(kMaxPatterns)) + ")");
   }
   FieldList list;
@@ -121,8 +121,9 @@ bool ExportFile(const std::string& input, const std::optional<FieldList>& list) 
   }
   const std::vector<int32_t> selection = Selection(db, list);
   if (selection.empty()) {
-    OutLine();
-    return true;
+    ReportFileError(list ? "the field list selects no field of the database, nothing written"
+                         : "the database has no fields, nothing written");
+    return false;
   }
   const std::string out = OutputName(input);
   if (std::string problem = OutputProblem(input, out); !problem.empty()) {
@@ -152,19 +153,20 @@ int RunVelmar() {
     const std::string text = last.substr(1);
     if (text.empty() || (text[0] != '+' && text[0] != '-')) {
       OutLine(kInvalidList + text);
-      return 0;
+      return kExitBadParameter;
     }
     list = ParseFieldList(text);
   }
   if (TooManyArguments(kMaxPositional + (list ? 1 : 0))) return kExitTooManyArguments;
+  // The list is the last word; when it is the only one it also stands as the input name, which matches no file.
+  RefuseUnknownOptions([&](int position, const std::string&) { return list && position == ArgCount(); });
 
   const std::optional<std::string> found = FindInputName(name, kDatabaseExtension);
   if (!found) return kExitNoSuchFile;
   // Databases are only read: a read-only database still exports.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  ForEachMatch(*found, kAnyFile, [&list](const std::string& input) { return ExportFile(input, list); });
-  OutLine("Done.");
-  return 0;
+  return FinishFileRun(
+      ForEachMatch(*found, kAnyFile, [&list](const std::string& input) { return ExportFile(input, list); }));
 }
 
 }  // namespace

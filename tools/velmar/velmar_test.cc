@@ -139,9 +139,9 @@ TEST(VelmarTest, UsageAndWrongCommandLines) {
   const std::vector<Case> cases = {
       {{"nosuch"}, 2, {"File " + dir.File("nosuch.PDB") + " doesn't exist!"}},
       {{"my data"}, 2, {"File \"" + dir.File("my data.PDB") + "\" doesn't exist!"}},
-      {{"a", "/x"}, 0, {"Invalid include/exclude list: x"}},
-      {{"a", "out", "/"}, 0, {"Invalid include/exclude list: "}},
-      {{"a", "/Name"}, 0, {"Invalid include/exclude list: Name"}},
+      {{"a", "/x"}, 2, {"Invalid include/exclude list: x"}},
+      {{"a", "out", "/"}, 2, {"Invalid include/exclude list: "}},
+      {{"a", "/Name"}, 2, {"Invalid include/exclude list: Name"}},
       // The list alone is the input name as well.
       {{"/+NAME"}, 2, {"File /+NAME.PDB doesn't exist!"}},
       // A shell-expanded wildcard: more names than the tool takes.
@@ -157,14 +157,14 @@ TEST(VelmarTest, UsageAndWrongCommandLines) {
     EXPECT_EQ(FilesIn(dir.path()), 1u) << c.args.back();
   }
 
-  // Fifty patterns are taken, fifty-one end the run with a range error that names the limit.
+  // Fifty patterns are taken, fifty-one are a command-line error that names the limit.
   std::string list = "/+Name";
   for (int i = 2; i <= 50; ++i) list += ",x" + std::to_string(i);
   r = Velmar({"a", list}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(HeadingCells(ReadFileBytes(dir.File("a.HTM"))), StringList{"Name"});
   r = Velmar({"a", "b", list + ",x51"}, dir.path());
-  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(Lines(r.out), kBanner);
   EXPECT_EQ(r.err, "velmar: Too many fields in include/exclude list: 51 (at most 50)\n");
   EXPECT_FALSE(FileExists(dir.File("b.HTM")));
@@ -206,7 +206,7 @@ TEST(VelmarTest, FieldLists) {
   }
   struct Case {
     std::string list;
-    StringList fields;  // empty: no file is written
+    StringList fields;  // empty: no file is written, the file's line says so and the run ends with 1
   };
   const std::vector<Case> cases = {
       {"/+NAME,phone", {"Name", "Phone"}},  // a name beginning with the pattern, in any letter case
@@ -223,9 +223,13 @@ TEST(VelmarTest, FieldLists) {
   };
   for (const Case& c : cases) {
     RunResult r = Velmar({"addr", c.list}, dir.path());
-    EXPECT_EQ(r.exit_code, 0) << c.list << r.err;
+    EXPECT_EQ(r.exit_code, c.fields.empty() ? 1 : 0) << c.list << r.err;
     if (c.fields.empty()) {
-      EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Parsing " + dir.File("addr.pdb"), "Done."})) << c.list;
+      EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Parsing " + dir.File("addr.pdb") +
+                                                   " <- Error: the field list selects no field of the database, "
+                                                   "nothing written",
+                                               "", "Done."}))
+          << c.list;
       EXPECT_FALSE(FileExists(dir.File("addr.HTM"))) << c.list;
       continue;
     }
@@ -282,7 +286,7 @@ TEST(VelmarTest, NeverWritesOverADatabaseNorHalfAFile) {
 
   // A shell-expanded "*.pdb": the second database is the output name, and is left alone.
   RunResult r = Velmar({"a.pdb", "b.pdb"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   const std::string refusal = OutputRefusal(dir.File("b.pdb"), OutputKind::kText);
   ASSERT_FALSE(refusal.empty());
   EXPECT_EQ(Lines(r.out), Concat(kBanner, {"Parsing " + dir.File("a.pdb") + " <- Error: " + refusal, "", "Done."}));
@@ -297,7 +301,7 @@ TEST(VelmarTest, NeverWritesOverADatabaseNorHalfAFile) {
   WriteFileBytes(dir.File("a.pdb"), bytes);
   ASSERT_TRUE(OutputRefusal(dir.File("a.pdb"), OutputKind::kText).empty());
   r = Velmar({"a.pdb", "A.PDB"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;
   EXPECT_EQ(Lines(r.out),
             Concat(kBanner, {"Parsing " + dir.File("a.pdb") + " <- Error: " + dir.File("a.pdb") +
                                  " is the database being exported, not overwritten",
@@ -344,7 +348,7 @@ TEST(VelmarTest, WildcardRunOverEveryLayout) {
 
   // The folder's letter case is taken from the disk.
   RunResult r = Velmar({"in/*", "out/"}, dir.path());
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 1) << r.err;  // three files failed, five were exported
   StringList lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 3u + 5 * 2 + 3 * 2 + 1) << r.out;
   const std::string in = dir.File("In/");
