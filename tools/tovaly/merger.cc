@@ -316,8 +316,9 @@ MergeOutcome Merger::Finish() {
 
 MergeOutcome Merger::Merge() {
   if (options_.match_by_name && !MatchFieldsByName()) return MergeOutcome::kEnded;
-  if (!CheckFieldCount() || !MergeStructure() || !MergeRecords()) return MergeOutcome::kEnded;
-  const MergeOutcome outcome = Finish();
+  if (!CheckFieldCount() || !MergeStructure()) return MergeOutcome::kEnded;
+  const MergeOutcome outcome = MergeRecords() ? Finish() : MergeOutcome::kEnded;
+  // The run ends with the count of the records of <New> that folded into the record of an earlier one.
   if (folded_ > 0) {
     Line(IntegerText(folded_) + (folded_ == 1 ? " record" : " records") +
          " of <New> paired with the same record as an earlier one.");
