@@ -8,8 +8,10 @@ namespace {
 constexpr uint8_t kFirstHigh = 0x80;
 constexpr uint8_t kRightMarker = 0x10;
 constexpr uint8_t kLeftMarker = 0x11;
+constexpr uint8_t kCtrlX = 0x18;
 constexpr uint16_t kRightPointer = 0x25BA;  // ►
 constexpr uint16_t kLeftPointer = 0x25C4;   // ◄
+constexpr uint16_t kUpArrow = 0x2191;       // ↑
 constexpr char kNoWindowsCharacter = '_';
 
 std::optional<uint8_t> Windows1252ByteOf(uint32_t code_point) {
@@ -63,6 +65,8 @@ std::string Cp850ToConsole(const std::string& text, ConsoleCharset charset) {
       out += Utf8Of(kRightPointer);
     } else if (b == kLeftMarker) {
       out += Utf8Of(kLeftPointer);
+    } else if (b == kCtrlX) {
+      out += Utf8Of(kUpArrow);
     } else {
       out += Utf8Of(CodePage850CodePoint(b));
     }

@@ -11,7 +11,8 @@
 namespace jf {
 
 // Code page 850 text as the console shows it: unchanged on a code page 850 console, UTF-8 on a UTF-8 console.
-// The control bytes 0x10 and 0x11 (the line editor's scroll markers) show as "►" and "◄" there.
+// The control bytes 0x10 and 0x11 (the line editor's scroll markers) show as "►" and "◄" there, and 0x18 (the
+// first of the two characters written for Esc) as "↑".
 std::string Cp850ToConsole(const std::string& text, ConsoleCharset charset);
 // Console text to code page 850: UTF-8 characters without a code page 850 byte are dropped; text from a code
 // page 850 console is unchanged.

@@ -62,6 +62,7 @@ TEST(CodePage850Test, ConsoleConversions) {
   const std::string cp850 = "Z\x81rich \x11\x10";  // Zürich and the scroll markers
   EXPECT_EQ(Cp850ToConsole(cp850, ConsoleCharset::kCodePage850), cp850);
   EXPECT_EQ(Cp850ToConsole(cp850, ConsoleCharset::kUtf8), "Z\xC3\xBCrich \xE2\x97\x84\xE2\x96\xBA");
+  EXPECT_EQ(Cp850ToConsole("\x18" "C", ConsoleCharset::kUtf8), "\xE2\x86\x91" "C");  // Esc's echo: ↑C
   EXPECT_EQ(ConsoleToCp850("Z\xC3\xBCrich\xE2\x82\xAC", ConsoleCharset::kUtf8), "Z\x81rich");  // € dropped
   EXPECT_EQ(ConsoleToCp850("Z\x81rich", ConsoleCharset::kCodePage850), "Z\x81rich");
   EXPECT_EQ(ConsoleToWindows1252("Z\xC3\xBCrich\xE2\x96\xBA", ConsoleCharset::kUtf8), "Z\xFCrich_");

@@ -156,13 +156,18 @@ void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool s
   AppendConsoleText(out, text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
-std::string DatabaseTextToUtf8Console(const std::string& text) {
-  return DatabaseTextToUtf8Console(text, CurrentConsoleCharset());
+std::string DatabaseTextToUtf8Console(const std::string& text, bool substitute_line_feeds) {
+  return DatabaseTextToUtf8Console(text, CurrentConsoleCharset(), substitute_line_feeds);
 }
 
-std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset) {
-  if (charset != ConsoleCharset::kUtf8) return text;
-  return DatabaseTextToConsole(text, false, ConsoleCharset::kUtf8);
+std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset, bool substitute_line_feeds) {
+  if (charset == ConsoleCharset::kUtf8) return DatabaseTextToConsole(text, substitute_line_feeds, charset);
+  if (!substitute_line_feeds) return text;
+  std::string out = text;
+  for (char& c : out) {
+    if (static_cast<uint8_t>(c) == kLineFeed) c = static_cast<char>(kLineFeedSubstitute);
+  }
+  return out;
 }
 
 std::string DumpCharToConsole(uint8_t byte) { return DumpCharToConsole(byte, CurrentConsoleCharset()); }

@@ -25,9 +25,11 @@ void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool s
 
 // Database text the design prints as it stands (database names, field names, popup values, date-book text):
 // converted from Windows-1252 on a UTF-8 console, so the terminal can show every byte; the bytes themselves on a
-// code page 850 console. One character per byte either way.
-std::string DatabaseTextToUtf8Console(const std::string& text);
-std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset);
+// code page 850 console. One character per byte either way. With substitute_line_feeds a line feed shows as the
+// line-feed substitute in either character set, so the text stays on one line.
+std::string DatabaseTextToUtf8Console(const std::string& text, bool substitute_line_feeds = false);
+std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset,
+                                      bool substitute_line_feeds = false);
 
 // One byte of a hex dump's character column: "." below 0x20. Code page 850: the byte itself. UTF-8: the
 // Windows-1252 character of a byte from 0x80 up ("." where there is none), the byte itself below.

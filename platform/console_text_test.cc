@@ -77,6 +77,9 @@ TEST(DatabaseTextToUtf8Console, ConvertsOnlyForUtf8) {
   const std::string text = "Caf\xE9 \x80\x81 a\nb";
   EXPECT_EQ(DatabaseTextToUtf8Console(text, k850), text);
   EXPECT_EQ(DatabaseTextToUtf8Console(text, kUtf8), "Café €? a\nb");
+  // With line feeds substituted the text keeps its bytes on code page 850 but stays on one line.
+  EXPECT_EQ(DatabaseTextToUtf8Console(text, k850, true), "Caf\xE9 \x80\x81 a\xCF" "b");
+  EXPECT_EQ(DatabaseTextToUtf8Console(text, kUtf8, true), "Café €? a¤b");
 }
 
 TEST(DumpCharToConsole, Cases) {

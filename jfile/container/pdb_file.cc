@@ -6,6 +6,7 @@
 
 #include "common/coding.h"
 #include "common/dates.h"
+#include "common/strings.h"
 #include "base/errors.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
@@ -111,29 +112,52 @@ void EncodeRecordEntry(const RecordEntry& e, uint8_t* p) {
 
 namespace {
 
-// The test of IsPalmDatabaseImage on the file's first bytes (at least its header and record list) and its size.
-bool IsPalmDatabaseHead(std::string_view head, uint64_t size) {
-  if (head.size() < kHeaderSize || size < kHeaderSize) return false;
+// The test of IsPalmDatabaseImage on the file's first bytes (at least its header and record list) and its size:
+// empty when it passes, otherwise the check that fails.
+std::string PalmDatabaseHeadProblem(std::string_view head, uint64_t size) {
+  auto offset = [](uint64_t v) { return HexLong(static_cast<uint32_t>(v)); };
+  if (head.size() < kHeaderSize || size < kHeaderSize) {
+    return "the file holds " + std::to_string(size) + " bytes, fewer than the " + std::to_string(kHeaderSize) +
+           " of a header";
+  }
   const uint8_t* p = reinterpret_cast<const uint8_t*>(head.data());
   PalmHeader h = DecodeHeader(p);
-  uint64_t list_end = kHeaderSize + uint64_t{h.record_count} * kRecordEntrySize;
-  if (list_end > size || list_end > head.size()) return false;
+  const uint64_t list_end = kHeaderSize + uint64_t{h.record_count} * kRecordEntrySize;
+  const std::string end_of_file = "the end of the file at " + offset(size);
+  if (list_end > size || list_end > head.size()) {
+    return "its record list of " + std::to_string(h.record_count) + " entries would end at " + offset(list_end) +
+           ", past " + end_of_file;
+  }
+  const std::string before_list_end = "before the end of the record list at " + offset(list_end);
   uint64_t previous = list_end;
   if (h.app_info_offset != 0) {
-    if (h.app_info_offset < list_end || h.app_info_offset > size) return false;
+    const std::string what = "its application-info offset " + offset(h.app_info_offset);
+    if (h.app_info_offset < list_end) return what + " lies " + before_list_end;
+    if (h.app_info_offset > size) return what + " lies past " + end_of_file;
     previous = h.app_info_offset;
   }
   for (uint32_t i = 0; i < h.record_count; ++i) {
-    uint32_t offset = GetBig32(p + kHeaderSize + i * kRecordEntrySize + kEntryOffsetOffset);
-    if (offset < previous || offset > size) return false;
-    previous = offset;
+    const uint32_t at = GetBig32(p + kHeaderSize + i * kRecordEntrySize + kEntryOffsetOffset);
+    if (at >= previous && at <= size) {
+      previous = at;
+      continue;
+    }
+    const std::string what = "the offset " + offset(at) + " of record " + std::to_string(i + 1) + " lies ";
+    if (at > size) return what + "past " + end_of_file;
+    if (i > 0) return what + "before the offset " + offset(previous) + " of record " + std::to_string(i);
+    if (h.app_info_offset != 0) return what + "before the application info at " + offset(previous);
+    return what + before_list_end;
   }
-  return true;
+  return std::string();
 }
 
 }  // namespace
 
-bool IsPalmDatabaseImage(std::string_view bytes) { return IsPalmDatabaseHead(bytes, bytes.size()); }
+std::string PalmDatabaseImageProblem(std::string_view bytes) {
+  return PalmDatabaseHeadProblem(bytes, bytes.size());
+}
+
+bool IsPalmDatabaseImage(std::string_view bytes) { return PalmDatabaseImageProblem(bytes).empty(); }
 
 bool IsPalmDatabaseFile(const std::string& name) {
   // Only the header and the record list are read, not the whole file.
@@ -142,7 +166,7 @@ bool IsPalmDatabaseFile(const std::string& name) {
   if (header.size() < kHeaderSize) return false;
   const uint64_t list_end =
       kHeaderSize + uint64_t{GetBig16(reinterpret_cast<const uint8_t*>(header.data()) + kRecordCountOffset)} * kRecordEntrySize;
-  return IsPalmDatabaseHead(ReadFileHead(name, static_cast<size_t>(list_end)), size);
+  return PalmDatabaseHeadProblem(ReadFileHead(name, static_cast<size_t>(list_end)), size).empty();
 }
 
 TPalmPilotDB::TPalmPilotDB() : stream_(std::make_unique<MemoryStream>()) {}

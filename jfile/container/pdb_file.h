@@ -89,6 +89,9 @@ void EncodeRecordEntry(const RecordEntry& entry, uint8_t* p);
 // True when bytes hold a Palm database: at least the header and its whole record list, and every record offset
 // (and the application-info offset when not 0) lies after the record list, within the bytes, in ascending order.
 bool IsPalmDatabaseImage(std::string_view bytes);
+// Empty when IsPalmDatabaseImage holds; otherwise the first check that fails, for a message (such as "the file
+// holds 5 bytes, fewer than the 78 of a header"; offsets as 8 hex digits).
+std::string PalmDatabaseImageProblem(std::string_view bytes);
 // The same test on a file; false when it cannot be read.
 bool IsPalmDatabaseFile(const std::string& name);
 

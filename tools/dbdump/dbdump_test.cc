@@ -1,7 +1,9 @@
 // End-to-end tests of dbdump: the built program runs in a temporary folder on real and hand-built databases.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "jfile/model/field_types.h"
 #include "jfile/model/jfile.h"
 #include "testing/test_util.h"
+#include "tools/dbdump/date_book.h"
 
 namespace jf {
 namespace {
@@ -179,65 +182,201 @@ TEST(DbDump, DateBookReport) {
       "Records          : 3",
       "",
       "Record #0001 at offset 00000180",
-      // 08 00 12 00 | EA 54 24 28 | ... | "Test 3": the text is taken from record offset 18
-      "  Created at 07/30/28 02:47:04 at 08:00 to 18:00: st 3",
+      // 08 00 12 00 | EA 54: 2021-02-20 | 24: repeat, description | 8 bytes of repeat | "Test 3"
+      "  Created at 02/20/2021 at 08:00 to 18:00: Test 3",
       "Record #0002 at offset 00000197",
-      // 15 bytes: no text at offset 18
-      "  Created at 07/27/28 17:53:54 at 15:00 to 16:00: ",
+      // 0F 00 10 00 | EA 51: 2021-02-17 | 04: description | "Test 1"
+      "  Created at 02/17/2021 at 15:00 to 16:00: Test 1",
       "Record #0003 at offset 000001A6",
-      "  Created at 07/27/28 17:55:00 at 17:00 to 18:00: ",
+      "  Created at 02/17/2021 at 17:00 to 18:00: Test 2",
   };
   EXPECT_EQ(ReportLines(r), expected);
 }
 
-TEST(DbDump, DateBookLinesOfShortAndOddRecords) {
-  TempDir dir;
-  const std::string created_odd = Hex("09 1E 0A 00  B6 A1 33 F3");  // 09:30 to 10:00, an odd second
-  std::vector<TestRecord> records = {
-      {Hex("01 02 03 04 05 06 07")},                          // 7 bytes: no creation time, hex dump
-      {created_odd},                                          // 8 bytes
-      {created_odd + std::string(10, 'x')},                   // 18 bytes: no text yet
-      {created_odd + std::string(10, 'x') + "T"},             // 19 bytes: text without a NUL
-      {created_odd + std::string(10, 'x') + "Lunch" + std::string(1, '\0') + "after"},
+// Date-book records written out from their layout: 09:30 to 10:00 on 2021-02-20 (EA 54), then the flags.
+// The flags and blocks are given as hex.
+std::string DateBookRecordBytes(const std::string& flags_and_rest) {
+  return Hex("09 1E 0A 00  EA 54  " + flags_and_rest);
+}
+
+struct DateBookCase {
+  const char* name;
+  std::string data;
+  std::vector<std::string> lines;  // what follows the record's "Record #" line
+  bool cut_short = false;          // Palm::Datebook reads no sensible record from it
+};
+
+// The hex dump line of a record of at most 16 bytes, on a code page 850 console.
+std::string OneDumpLine(const std::string& data) {
+  std::string line = "0000  ";
+  std::string chars;
+  for (size_t k = 0; k < 16; ++k) {
+    if (k == 8) line += "- ";
+    if (k < data.size()) {
+      static const char* digits = "0123456789ABCDEF";
+      const uint8_t b = static_cast<uint8_t>(data[k]);
+      line += std::string{digits[b >> 4], digits[b & 15], ' '};
+      chars += b < 0x20 ? '.' : static_cast<char>(b);
+    } else {
+      line += "   ";
+      chars += '.';
+    }
+  }
+  return line + "  \"" + chars + "\"";
+}
+
+std::vector<DateBookCase> DateBookCases() {
+  const std::string line = "  Created at 02/20/2021 at 09:30 to 10:00: ";
+  const std::string nul(1, '\0');
+  const std::string description_only = DateBookRecordBytes("04 00");
+  const std::string exceptions_cut = DateBookRecordBytes("0C 00  0005 EA5B");
+  return {
+      {"alarm", DateBookRecordBytes("44 00  05 01") + "Alarm" + nul, {line + "Alarm"}},
+      {"repeat", DateBookRecordBytes("24 00  02 00 FFFF 01 40 00 C0") + "Weekly" + nul, {line + "Weekly"}},
+      {"repeat until a date, two exceptions",
+       DateBookRecordBytes("2C 00  01 00 EB 3F 02 00 00 00  0002 EA5B EA62") + "Skip" + nul, {line + "Skip"}},
+      {"alarm, repeat and exceptions",
+       DateBookRecordBytes("6C 00  FF 00  03 00 FFFF 01 0C 00 00  0001 EA5B") + "All three" + nul,
+       {line + "All three"}},
+      {"no time", Hex("FF FF FF FF  EA 54  04 00") + "All day" + nul, {"  Created at 02/20/2021, no time: All day"}},
+      {"description and note", DateBookRecordBytes("14 00") + "Desc" + nul + "Note" + nul, {line + "Desc"}},
+      {"a note and no description", DateBookRecordBytes("10 00") + "Note" + nul, {line}},
+      {"a description without its NUL", DateBookRecordBytes("04 00") + "T", {line + "T"}},
+      {"Windows-1252 text", DateBookRecordBytes("04 00") + "Caf\xE9" + nul, {line + "Caf\xE9"}},
+      {"a date no calendar has", Hex("09 1E 0A 00  00 00  04 00") + "Zero" + nul,
+       {"  Created at 00/00/1904 at 09:30 to 10:00: Zero"}},
+      // Cut short: the line up to ": ", then the record's bytes.
+      {"description named, none there", description_only, {line, OneDumpLine(description_only)}, true},
+      {"exceptions cut short", exceptions_cut, {line, OneDumpLine(exceptions_cut)}, true},
+      {"repeat cut short", DateBookRecordBytes("64 00  05 01  02 00"),
+       {line, OneDumpLine(DateBookRecordBytes("64 00  05 01  02 00"))}, true},
+      {"shorter than its fixed part", Hex("09 1E 0A 00 EA 54 04"), {OneDumpLine(Hex("09 1E 0A 00 EA 54 04"))}, true},
   };
+}
+
+// Splits the record report into each record's lines after its "Record #" line.
+std::vector<std::vector<std::string>> RecordGroups(const std::vector<std::string>& report) {
+  std::vector<std::vector<std::string>> groups;
+  for (const std::string& line : AfterHeader(report)) {
+    if (line.rfind("Record #", 0) == 0) {
+      groups.emplace_back();
+    } else if (!groups.empty()) {
+      groups.back().push_back(line);
+    }
+  }
+  return groups;
+}
+
+TEST(DbDump, DateBookRecordsByTheirFlags) {
+  TempDir dir;
+  const std::vector<DateBookCase> cases = DateBookCases();
+  std::vector<TestRecord> records;
+  for (const DateBookCase& c : cases) records.push_back({c.data});
   testing::WriteFileBytes(dir.File("dates.pdb"), BuildPdb("Dates", "DATA", "date", records));
   RunResult r = Dump(dir, {"dates"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const std::string line = "  Created at 02/03/01 04:05:06 at 09:30 to 10:00: ";
-  std::vector<std::string> expected = {
-      "",
-      "Record #0001 at offset 00000076",
-      "0000  01 02 03 04 05 06 07 " + std::string(3, ' ') + "- " + std::string(8 * 3, ' ') + "  \"" +
-          std::string(16, '.') + "\"",
-      "Record #0002 at offset 0000007D",
-      line,
-      "Record #0003 at offset 00000085",
-      line,
-      "Record #0004 at offset 00000097",
-      line + "T",
-      "Record #0005 at offset 000000AA",
-      line + "Lunch",
-  };
-  EXPECT_EQ(AfterHeader(ReportLines(r)), expected);
+  std::vector<std::vector<std::string>> groups = RecordGroups(ReportLines(r));
+  ASSERT_EQ(groups.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(groups[i], cases[i].lines) << cases[i].name;
 
-  // Windows-1252 text: its bytes on a code page 850 console, converted on a UTF-8 one.
-  testing::WriteFileBytes(dir.File("cafe.pdb"),
-                          BuildPdb("Caf\xE9", "DATA", "date", {{created_odd + std::string(10, 'x') + "Caf\xE9"}}));
-  for (const auto& [locale, e_acute] : {std::pair{"C", "\xE9"}, std::pair{"C.UTF-8", "é"}}) {
-    RunResult text = Dump(dir, {"cafe"}, locale);
-    ASSERT_EQ(text.exit_code, 0) << text.err;
-    std::vector<std::string> text_lines = ReportLines(text);
-    EXPECT_EQ(text_lines.front(), "DataBase Name    : Caf" + std::string(e_acute)) << locale;
-    EXPECT_EQ(text_lines.back(), line + "Caf" + e_acute) << locale;
-  }
+  // Windows-1252 text is converted on a UTF-8 console.
+  RunResult utf8 = Dump(dir, {"dates"}, "C.UTF-8");
+  ASSERT_EQ(utf8.exit_code, 0) << utf8.err;
+  groups = RecordGroups(ReportLines(utf8));
+  ASSERT_EQ(groups.size(), cases.size());
+  EXPECT_EQ(groups[8], std::vector<std::string>{"  Created at 02/20/2021 at 09:30 to 10:00: Café"});
 
   // Raw: the same records as hex dumps.
   RunResult raw = Dump(dir, {"dates.pdb", "/i-"});
   ASSERT_EQ(raw.exit_code, 0) << raw.err;
-  std::vector<std::string> lines = AfterHeader(ReportLines(raw));
-  ASSERT_GE(lines.size(), 6u);
-  EXPECT_EQ(lines[3], "Record #0002 at offset 0000007D");
-  EXPECT_EQ(lines[4].substr(0, 30), "0000  09 1E 0A 00 B6 A1 33 F3 ");
+  groups = RecordGroups(ReportLines(raw));
+  ASSERT_EQ(groups.size(), cases.size());
+  EXPECT_EQ(groups[4], (std::vector<std::string>{OneDumpLine(cases[4].data)}));
+}
+
+// Each record as one line of its fields, written the same way from our reading and from Palm::Datebook's.
+const char* kPalmDatebookScript = R"PERL(
+use Palm::PDB; use Palm::Datebook;
+my $p = Palm::PDB->new; $p->Load($ARGV[0]);
+sub h { my $s = shift; return defined $s ? unpack("H*", $s) : "-"; }
+foreach my $r (@{$p->{records}}) {
+  my $line = sprintf("%d:%d-%d:%d %d-%d-%d", $r->{start_hour}, $r->{start_minute}, $r->{end_hour},
+                     $r->{end_minute}, $r->{year}, $r->{month}, $r->{day});
+  $line .= $r->{alarm} ? " alarm $r->{alarm}{advance}/$r->{alarm}{unit}" : " alarm -";
+  if (my $t = $r->{repeat}) {
+    my $end = defined $t->{end_year} ? "$t->{end_year}-$t->{end_month}-$t->{end_day}" : "-";
+    my $on = "-";
+    if ($t->{type} == 2) { $on = 0; for my $i (0..6) { $on += (1 << $i) if $t->{repeat_days}[$i]; } $on .= "/$t->{start_of_week}"; }
+    if ($t->{type} == 3) { $on = $t->{weeknum} * 7 + $t->{daynum}; }
+    $line .= " repeat $t->{type} $end $t->{frequency} $on $t->{unknown}";
+  } else { $line .= " repeat -"; }
+  $line .= " exceptions";
+  foreach my $e (@{$r->{exceptions} || []}) { $line .= " $e->[2]-$e->[1]-$e->[0]"; }
+  $line .= " description " . h($r->{description}) . " note " . h($r->{note});
+  print "$line\n";
+}
+)PERL";
+
+std::string DateText(const PackedDate& d) {
+  return std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day);
+}
+
+std::string FieldsLine(const DateBookRecord& r, bool has_description, bool has_note) {
+  std::string line = std::to_string(r.start_hour) + ":" + std::to_string(r.start_minute) + "-" +
+                     std::to_string(r.end_hour) + ":" + std::to_string(r.end_minute) + " " + DateText(r.date);
+  line += r.alarm ? " alarm " + std::to_string(r.alarm->advance) + "/" + std::to_string(r.alarm->unit) : " alarm -";
+  if (const std::optional<DateBookRepeat>& t = r.repeat) {
+    std::string on = "-";
+    if (t->type == 2) on = std::to_string(t->repeat_on & 0x7F) + "/" + std::to_string(t->start_of_week);
+    if (t->type == 3) on = std::to_string(t->repeat_on);
+    line += " repeat " + std::to_string(t->type) + " " +
+            (t->end_date == date_book::kNoEndDate ? "-" : DateText(UnpackDate(t->end_date))) + " " +
+            std::to_string(t->frequency) + " " + on + " " + std::to_string(t->last_byte);
+  } else {
+    line += " repeat -";
+  }
+  line += " exceptions";
+  for (uint16_t e : r.exceptions) line += " " + DateText(UnpackDate(e));
+  auto hex = [](const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += "0123456789abcdef"[c >> 4], out += "0123456789abcdef"[c & 15];
+    return out;
+  };
+  line += " description " + (has_description ? hex(r.description) : "-");
+  line += " note " + (has_note ? hex(r.note) : "-");
+  return line;
+}
+
+// The device's date book and the fixtures, read by Perl's Palm::Datebook and by ours, field by field.
+TEST(DbDump, DateBookRecordsAgainstPalmDatebook) {
+  if (std::system("perl -MPalm::Datebook -e1 >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "Palm::Datebook (libpalm-perl) is not installed";
+  }
+  TempDir dir;
+  std::vector<TestRecord> fixtures;
+  for (const DateBookCase& c : DateBookCases()) {
+    if (!c.cut_short) fixtures.push_back({c.data});
+  }
+  testing::WriteFileBytes(dir.File("fixtures.pdb"), BuildPdb("Fixtures", "DATA", "date", fixtures));
+  testing::WriteFileBytes(dir.File("read.pl"), kPalmDatebookScript);
+  for (const std::string& file : {CorpusFile("DatebookDB.pdb"), dir.File("fixtures.pdb")}) {
+    SCOPED_TRACE(file);
+    RunResult perl = testing::RunProgram("/usr/bin/perl", {dir.File("read.pl"), file});
+    ASSERT_EQ(perl.exit_code, 0) << perl.err;
+    std::vector<std::string> expected = Lines(perl.out);
+    TPalmPilotDB db;
+    db.OpenFile(file);
+    ASSERT_EQ(expected.size(), db.RecordList().size());
+    for (int i = 1; i <= static_cast<int>(expected.size()); ++i) {
+      bool deleted = false;
+      std::optional<DateBookRecord> record = ReadDateBookRecord(db.ReadRecordData(i, &deleted));
+      ASSERT_TRUE(record) << "record " << i;
+      EXPECT_FALSE(record->cut_short) << "record " << i;
+      EXPECT_EQ(FieldsLine(*record, record->flags & date_book::kDescriptionFlag, record->flags & date_book::kNoteFlag),
+                expected[static_cast<size_t>(i - 1)])
+          << "record " << i;
+    }
+  }
 }
 
 // ---- Raw record dump ----
@@ -319,49 +458,59 @@ TEST(DbDump, HeaderIdsAndNameFromBuiltFile) {
   EXPECT_EQ(lines[16].substr(0, 15), "0000  61 62 63 ");
 }
 
-// ---- Damaged files print what they can ----
+// ---- Files that are no Palm database ----
 
-TEST(DbDump, DamagedFiles) {
+// The header when the file holds one, then the check that fails, and exit code 1; no records.
+TEST(DbDump, FilesThatAreNoPalmDatabase) {
   TempDir dir;
-  // Five records declared; the record list stops part way through the third entry; the first entry points past
-  // the end, the second into the header.
-  std::string cut = BuildPdb("Cut", "DATA", "memo", {}).substr(0, 76) +
-                    Hex("00 05  0000FFFF 00 000000  00000010 00 000000  0000");
-  testing::WriteFileBytes(dir.File("cut.pdb"), cut);
-  RunResult r = Dump(dir, {"cut.pdb"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::vector<std::string> expected = {
-      "",
-      "Record #0001 at offset 0000FFFF",
-      "Record #0002 at offset 00000010",
-      "Record list cut short: the file holds 2 of 5 entries",
+  std::string list_cut = BuildPdb("Bad", "JfD5", "JFi5", {{"x"}, {"y"}});
+  list_cut[77] = 3;
+  std::string with_app_info = BuildPdb("App", "DATA", "memo", {{"x"}});
+  with_app_info[55] = 0x10;  // application info inside the header
+  std::string app_info_past_end = BuildPdb("App", "DATA", "memo", {{"x"}});
+  app_info_past_end[54] = 0x01;  // 0x100
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool header;  // the header report is printed
+    std::string problem;
+  } cases[] = {
+      {"empty", "", false, "the file holds 0 bytes, fewer than the 78 of a header"},
+      {"shorter than a header", "Hello", false, "the file holds 5 bytes, fewer than the 78 of a header"},
+      {"a text file", "Name,Phone\r\nAnn,555\r\n" + std::string(80, 'x') + "\r\n", true,
+       "its record list of 30840 entries would end at 0003C40E, past the end of the file at 00000067"},
+      {"a record list cut short", list_cut, true,
+       "its record list of 3 entries would end at 00000066, past the end of the file at 00000060"},
+      {"a record past the end",
+       BuildPdb("Cut", "DATA", "memo", {}).substr(0, 76) + Hex("00 01  0000FFFF 00 000000"), true,
+       "the offset 0000FFFF of record 1 lies past the end of the file at 00000056"},
+      {"a record in the header", BuildPdb("In", "DATA", "memo", {{"a"}, {"b"}}).substr(0, 78) +
+       Hex("00000010 00 000000  0000005E 00 000000") + "ab", true,
+       "the offset 00000010 of record 1 lies before the end of the record list at 0000005E"},
+      {"records out of order", BuildPdb("Out", "DATA", "memo", {{"a"}, {"b"}}).substr(0, 78) +
+       Hex("0000005F 00 000000  0000005E 00 000000") + "ab", true,
+       "the offset 0000005E of record 2 lies before the offset 0000005F of record 1"},
+      {"application info in the header", with_app_info, true,
+       "its application-info offset 00000010 lies before the end of the record list at 00000056"},
+      {"application info past the end", app_info_past_end, true,
+       "its application-info offset 00000100 lies past the end of the file at 00000057"},
   };
-  EXPECT_EQ(AfterHeader(ReportLines(r)), expected);
-
-  // Shorter than a header: what is there, zeros for the rest.
-  testing::WriteFileBytes(dir.File("short.pdb"), "Hello");
-  r = Dump(dir, {"short.pdb"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  std::vector<std::string> lines = ReportLines(r);
-  ASSERT_EQ(lines.size(), 16u);
-  EXPECT_EQ(lines[0], "DataBase Name    : Hello");
-  EXPECT_EQ(lines[13], "Records          : 0");
-  EXPECT_EQ(lines[14], "Header cut short: the file holds 5 of 78 bytes");
-
-  // A JFile database that cannot be read (its record list is cut short): the header report, then the error.
-  std::string bad = BuildPdb("Bad", "JfD5", "JFi5", {{"x"}, {"y"}});
-  bad[77] = 3;
-  testing::WriteFileBytes(dir.File("bad.pdb"), bad);
-  r = Dump(dir, {"bad.pdb"});
-  EXPECT_EQ(r.exit_code, 1);
-  lines = ReportLines(r);
-  ASSERT_GE(lines.size(), 14u);
-  EXPECT_EQ(lines[0], "DataBase Name    : Bad");
-  EXPECT_EQ(r.err.substr(0, 8), "dbdump: ");
-  // Raw, it dumps.
-  r = Dump(dir, {"bad.pdb", "/I-"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(AfterHeader(ReportLines(r)).size(), 4u);  // the empty line and three "Record #" lines
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteFileBytes(dir.File("file.pdb"), c.bytes);
+    for (const char* raw : {"", "/I-"}) {
+      std::vector<std::string> args = {"file.pdb"};
+      if (*raw) args.push_back(raw);
+      RunResult r = Dump(dir, args);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err, "dbdump: file.pdb is not a Palm database: " + c.problem + "\n");
+      std::vector<std::string> lines = ReportLines(r);
+      ASSERT_EQ(lines.size(), c.header ? 14u : 0u) << r.out;
+      if (c.header) {
+        EXPECT_EQ(lines[13].substr(0, 19), "Records          : ");
+      }
+    }
+  }
 }
 
 // ---- JFile report ----

@@ -10,6 +10,7 @@
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
+#include "platform/std_output.h"
 #include "tools/dbdump/report.h"
 
 namespace jf {
@@ -18,6 +19,7 @@ namespace {
 const ToolInfo kDbDump{"dbdump", "", {"Usage: dbdump <file> [/I-]"}};
 constexpr int kMaxArguments = 2;
 const char kRawSwitch[] = "/I-";
+constexpr int kExitNotADatabase = 1;
 
 int DumpMain() {
   if (TooManyArguments(kMaxArguments)) return kExitTooManyArguments;
@@ -32,6 +34,14 @@ int DumpMain() {
     TPalmPilotDB db;
     db.OpenFile(name);
     opened_name = db.FileName();
+    // A file that is no Palm database gets the header it holds, if any, and the check it fails; its "records"
+    // would be garbage.
+    const std::string problem = PalmDatabaseImageProblem(db.GetStream().ShareBytes().bytes.substr(db.Base()));
+    if (!problem.empty()) {
+      if (db.GetStream().Size() - db.Base() >= pdb_layout::kHeaderSize) PrintHeaderReport(db);
+      ErrLine(kDbDump.program + ": " + opened_name + " is not a Palm database: " + problem);
+      return kExitNotADatabase;
+    }
     PrintHeaderReport(db);
     as_jfile = interpret && IsReportedAsJFile(db.Header());
     if (!as_jfile) PrintRecordReport(db, interpret);

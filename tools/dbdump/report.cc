@@ -13,6 +13,7 @@
 #include "jfile/model/jfile.h"
 #include "platform/console_text.h"
 #include "platform/std_output.h"
+#include "tools/dbdump/date_book.h"
 
 namespace jf {
 
@@ -23,16 +24,6 @@ constexpr size_t kDumpHalfLine = 8;
 // Offsets within a record print with at least this many hex digits.
 constexpr size_t kDumpOffsetDigits = 4;
 constexpr int kBooleanColumnWidth = 5;
-
-// The date book's record: start hour and minute, end hour and minute, the creation time, the text.
-constexpr size_t kDateBookStartHour = 0;
-constexpr size_t kDateBookStartMinute = 1;
-constexpr size_t kDateBookEndHour = 2;
-constexpr size_t kDateBookEndMinute = 3;
-constexpr size_t kDateBookCreated = 4;
-constexpr size_t kDateBookText = 18;
-// A shorter record holds no creation time and is dumped in hex.
-constexpr size_t kDateBookMinSize = kDateBookCreated + 4;
 
 // Standard output as a sink.
 class StdOutSink : public ByteSink {
@@ -102,14 +93,25 @@ bool IsDateBook(const PalmHeader& header) {
   return header.type == IdBytes("DATA") && header.creator == IdBytes("date");
 }
 
-std::string DateBookLine(std::string_view data) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(data.data());
-  uint32_t created = GetBig32(p + kDateBookCreated) & ~uint32_t{1};  // two-second resolution
-  std::string line = "  Created at " + PalmTimeText(created) + " at " + TwoDigits(p[kDateBookStartHour]) + ":" +
-                     TwoDigits(p[kDateBookStartMinute]) + " to " + TwoDigits(p[kDateBookEndHour]) + ":" +
-                     TwoDigits(p[kDateBookEndMinute]) + ": ";
-  if (data.size() > kDateBookText) line += Shown(CTextToShort(data.substr(kDateBookText), data.size()));
-  return line;
+// The date book's line: the event's date, its time, and its description. A record that ends before the parts its
+// flags name shows the line up to ": ".
+std::string DateBookLine(const DateBookRecord& r) {
+  DateTimeParts parts;
+  parts.year = r.date.year;
+  parts.month = r.date.month;
+  parts.day = r.date.day;
+  // A date no calendar has (a damaged record) shows its stored numbers.
+  const std::string date = IsValidDate(r.date.year, r.date.month, r.date.day)
+                               ? ShortDateRendering(r.date.day, r.date.month, r.date.year)
+                               : FormatDateTime(ShortDateFormat(), parts);
+  std::string line = "  Created at " + date;
+  if (r.HasTime()) {
+    line += " at " + TwoDigits(r.start_hour) + ":" + TwoDigits(r.start_minute) + " to " + TwoDigits(r.end_hour) +
+            ":" + TwoDigits(r.end_minute);
+  } else {
+    line += ", no time";
+  }
+  return line + ": " + Shown(r.description);
 }
 
 }  // namespace
@@ -117,7 +119,7 @@ std::string DateBookLine(std::string_view data) {
 void PrintHeaderReport(TPalmPilotDB& db) {
   ReportOut out;
   const PalmHeader& h = db.Header();
-  out.Line("DataBase Name    : " + Shown(h.name));
+  out.Line("DataBase Name    : " + DatabaseTextToUtf8Console(h.name, true));  // one line, whatever it holds
   out.Line("Flags            : " + HexWord(h.attributes));
   out.Line("Version          : " + IntegerText(h.version));
   out.Line("Creation Time    : " + PalmTimeText(h.creation_time));
@@ -131,13 +133,6 @@ void PrintHeaderReport(TPalmPilotDB& db) {
   out.Line("Unique ID        : " + StoredBytesHex(h.unique_id_seed));
   out.Line("Next Record ID   : " + StoredBytesHex(h.next_record_list_id));
   out.Line("Records          : " + IntegerText(h.record_count));
-  // A file shorter than a header shows zeros for what it lacks; say so rather than pass them off as values.
-  const uint64_t size = db.GetStream().Size();
-  const uint64_t held = size > db.Base() ? size - db.Base() : 0;
-  if (held < pdb_layout::kHeaderSize) {
-    out.Line("Header cut short: the file holds " + IntegerText(static_cast<int32_t>(held)) + " of " +
-             IntegerText(static_cast<int32_t>(pdb_layout::kHeaderSize)) + " bytes");
-  }
 }
 
 bool IsReportedAsJFile(const PalmHeader& h) {
@@ -155,15 +150,13 @@ void PrintRecordReport(TPalmPilotDB& db, bool interpret) {
     bool deleted = false;
     const std::string data = db.ReadRecordData(i, &deleted);
     if (deleted) continue;
-    if (date_book && data.size() >= kDateBookMinSize) {
-      out.Line(DateBookLine(data));
-      continue;
+    std::optional<DateBookRecord> event = date_book ? ReadDateBookRecord(data) : std::nullopt;
+    if (event) {
+      out.Line(DateBookLine(*event));
+      // A record cut short shows its bytes as well, so nothing it holds is hidden.
+      if (!event->cut_short) continue;
     }
     for (size_t start = 0; start < data.size(); start += kDumpBytesPerLine) out.Line(HexDumpLine(data, start));
-  }
-  if (db.RecordListTruncated()) {
-    out.Line("Record list cut short: the file holds " + IntegerText(entries) + " of " +
-             IntegerText(db.Header().record_count) + " entries");
   }
 }
 

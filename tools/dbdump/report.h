@@ -10,7 +10,7 @@ namespace jf {
 
 class TJFILE;
 
-// The fourteen "Label : value" lines of the header, and a note when the file is shorter than a header.
+// The fourteen "Label : value" lines of the header.
 void PrintHeaderReport(TPalmPilotDB& db);
 
 // True for the databases whose records are shown as a JFile table: type JfDb with creator JFil, or JfD5 with
@@ -18,7 +18,8 @@ void PrintHeaderReport(TPalmPilotDB& db);
 bool IsReportedAsJFile(const PalmHeader& header);
 
 // An empty line, then each record's "Record #" line and its contents: nothing for a deleted record, the date
-// book's line when interpret is on and the database is the date book's, otherwise a hex dump.
+// book's line when interpret is on and the database is the date book's (and a hex dump when the record is cut
+// short for its flags), otherwise a hex dump.
 void PrintRecordReport(TPalmPilotDB& db, bool interpret);
 
 // Category, read-only flag, field list, popup lists and the record table of a JFile database.

@@ -33,11 +33,12 @@ constexpr char kQuestion[] = "Which field do you want to split the database acco
 const std::string kEscEcho = "\x18" "C";
 
 RunResult Karvel(const TempDir& dir, const std::vector<std::string>& args, const std::string& input = "",
-                 int timeout_seconds = 20) {
+                 int timeout_seconds = 20, const std::string& locale = "C") {
   RunOptions options;
   options.cwd = dir.path();
   options.input = input;
   options.timeout_seconds = timeout_seconds;
+  options.env = {{"LC_ALL", locale}};
   return RunProgram(testing::ToolPath("karvel"), args, options);
 }
 
@@ -108,14 +109,14 @@ TEST(KarvelCommandLine, UsageMissingDatabaseAndRefusals) {
 
   MakeDatabase(dir.File("PLAIN.PDB"), "Plain", {{"Name", field_type::kString, 80, {}}}, {{"x"}});
   r = Karvel(dir, {"plain"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(Body(r), std::vector<std::string>{"There are no fields in that database of type Popup List!"});
 
   std::vector<FieldSpec> many;
   for (int i = 1; i <= 36; ++i) many.push_back({"P" + std::to_string(i), field_type::kList, 40, {"a"}});
   MakeDatabase(dir.File("MANY.PDB"), "Many", many, {});
   r = Karvel(dir, {"MANY"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(Body(r), std::vector<std::string>{"Too many fields of type Popup List!"});
 
   std::vector<FieldSpec> wide = {{"City", field_type::kList, 40, {"a"}}};
@@ -241,8 +242,9 @@ TEST(KarvelNames, TypedEditedAndRefusedCharacters) {
                          "Boston    : Boston",
                          kZurichOem + "    : " + kZurichOem + "2",
                      }));
+  // The file is named in UTF-8 whatever the console's character set.
   EXPECT_EQ(PdbFiles(dir), (std::vector<std::string>{"Boston.PDB", "Chi-Town.PDB", "STOCK.PDB",
-                                                     kZurichOem + "2.PDB", "abcd.PDB"}));
+                                                     kZurichUtf8 + "2.PDB", "abcd.PDB"}));
   Content chicago = Load(dir.File("Chi-Town.PDB"));
   EXPECT_EQ(chicago.db_name, "Chi-Town");
   EXPECT_EQ(chicago.category, 5);
@@ -251,14 +253,14 @@ TEST(KarvelNames, TypedEditedAndRefusedCharacters) {
   EXPECT_EQ(chicago.kind_popups, (std::vector<std::string>{"Tool", "Food"}));
   EXPECT_EQ(chicago.records, (std::vector<std::vector<std::string>>{{"Hammer", "5", "Tool"}, {"Saw", "2", "Tool"}}));
   EXPECT_EQ(Load(dir.File("abcd.PDB")).records, (std::vector<std::vector<std::string>>{{"Apple", "10", "Food"}}));
-  Content zurich = Load(dir.File(kZurichOem + "2.PDB"));
+  Content zurich = Load(dir.File(kZurichUtf8 + "2.PDB"));
   EXPECT_EQ(zurich.db_name, kZurich + "2");  // the database name is Windows-1252 text
   EXPECT_EQ(zurich.records, (std::vector<std::vector<std::string>>{{"Cheese", "7", "Food"}}));
 
   EXPECT_EQ(Remembered(dir, "Stock", "Default"), "1");
   EXPECT_EQ(Remembered(dir, "Stock", "Chicago"), "Chi-Town");
   EXPECT_EQ(Remembered(dir, "Stock", "St. Louis"), "abcd");
-  EXPECT_EQ(Remembered(dir, "Stock", kZurich), kZurichOem + "2");
+  EXPECT_EQ(Remembered(dir, "Stock", kZurich), kZurichUtf8 + "2");
   EXPECT_EQ(Remembered(dir, "Stock", "Nowhere"), "<none>");
 
   // The remembered names are proposed next time; Home and a letter edit one of them.
@@ -430,6 +432,53 @@ TEST(KarvelAuto, DatabaseWithoutANameIsRememberedByItsFileName) {
   r = Karvel(dir, {"NONAME", "/AUTO"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(Body(r), (std::vector<std::string>{"Red  : one", "Blue : two"}));
+}
+
+// A name typed on a UTF-8 terminal is remembered in UTF-8 and used as it stands under /AUTO in any locale; a code
+// page 850 console shows it in its own bytes. Esc's echo shows as "↑C" on a UTF-8 console.
+TEST(KarvelAuto, RememberedNamesWorkInEveryLocale) {
+  TempDir dir;
+  MakeStock(dir.File("STOCK.PDB"));
+  const std::string family = "Fam\xC3\xBCly";  // UTF-8
+  RunResult r = Karvel(dir, {"STOCK"}, "1\x19" + family + "\r\r\r\r", 20, "C.UTF-8");
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::vector<std::string> body = Body(r);
+  ASSERT_EQ(body.size(), 7u) << r.out;
+  EXPECT_EQ(body[3], "Chicago   : " + family);
+  EXPECT_EQ(body[6], kZurichUtf8 + "    : " + kZurichUtf8);
+  EXPECT_EQ(Remembered(dir, "Stock", "Chicago"), family);
+  EXPECT_EQ(Remembered(dir, "Stock", kZurich), kZurichUtf8);
+  ASSERT_TRUE(FileExists(dir.File(family + ".PDB")));
+  EXPECT_EQ(Load(dir.File(family + ".PDB")).db_name, "Fam\xFCly");  // Windows-1252 in the database
+
+  struct Case {
+    const char* locale;
+    std::string shown_family;
+    std::string shown_zurich;
+  };
+  for (const Case& c : {Case{"C", "Fam\x81ly", kZurichOem}, Case{"C.UTF-8", family, kZurichUtf8}}) {
+    SCOPED_TRACE(c.locale);
+    fs::remove(dir.File(family + ".PDB"));
+    r = Karvel(dir, {"STOCK", "/AUTO"}, "", 20, c.locale);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    body = Body(r);
+    ASSERT_EQ(body.size(), 7u) << r.out;
+    EXPECT_EQ(body[3], "Chicago   : " + c.shown_family);
+    EXPECT_EQ(body[6], c.shown_zurich + "    : " + c.shown_zurich);
+    EXPECT_TRUE(FileExists(dir.File(family + ".PDB")));
+    EXPECT_EQ(PdbFiles(dir), (std::vector<std::string>{"Boston.PDB", family + ".PDB", "STOCK.PDB",
+                                                       "St. Louis.PDB", kZurichUtf8 + ".PDB"}));
+  }
+  // Without /AUTO the remembered name is proposed in the editor and kept as it is.
+  r = Karvel(dir, {"STOCK"}, "\r\r\r\r\r", 20, "C");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Remembered(dir, "Stock", "Chicago"), family);
+
+  r = Karvel(dir, {"STOCK"}, "", 20, "C.UTF-8");
+  EXPECT_EQ(r.exit_code, 27);
+  body = Body(r);
+  ASSERT_EQ(body.size(), 3u) << r.out;
+  EXPECT_EQ(body[2], std::string(kQuestion) + " (<RETURN> for 1): \xE2\x86\x91" "C");
 }
 
 // ---- Size ----

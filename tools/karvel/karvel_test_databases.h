@@ -48,6 +48,7 @@ inline void MakeDatabase(const std::string& path, const std::string& db_name, co
 inline const std::string kStockMenu = "1: City" + std::string(16, ' ') + "2: Kind" + std::string(16, ' ');
 inline const std::string kZurich = "Z\xFC" "rich";       // Windows-1252, as the database holds it
 inline const std::string kZurichOem = "Z\x81" "rich";    // code page 850, as the console (C locale) shows it
+inline const std::string kZurichUtf8 = "Z\xC3\xBC" "rich";  // UTF-8, as file names and remembered names hold it
 
 // STOCK.PDB: popup fields City (field 2) and Kind (field 4). "Nowhere" is carried by no record, "Chicago" is
 // listed twice, one record has an empty city and one a city the list does not hold.

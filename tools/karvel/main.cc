@@ -67,6 +67,7 @@ constexpr char kEscEcho[] = "\x18" "C";
 constexpr int kDefaultVersion = 5;
 constexpr int kMaxPositional = 3;
 constexpr int kExitNoDatabase = 2;
+constexpr int kExitNothingToSplit = 1;  // no popup field to split by, or more than the menu holds
 constexpr int kExitTooManyFieldsForV3 = 2;
 constexpr int kExitEsc = 27;
 constexpr int kMaxOutputNameLength = 255;
@@ -164,7 +165,7 @@ std::optional<int> ChooseSplitField(const std::vector<PopupField>& fields, const
   while (!chosen) {
     int key = ReadSingleKey();
     if (key == kKeyEsc) {
-      OutLine(kEscEcho);
+      OutLine(Cp850ToConsole(kEscEcho, CurrentConsoleCharset()));
       return std::nullopt;
     }
     if (key == kKeyReturn) {
@@ -187,18 +188,30 @@ struct Output {
   std::unique_ptr<TJFILE> db;
 };
 
+// Output names are UTF-8 text in any locale: in the settings file and as file names. The editor works on code
+// page 850; these convert between the two.
+std::string NameToCp850(const std::string& name) { return ConsoleToCp850(name, ConsoleCharset::kUtf8); }
+std::string Cp850ToName(const std::string& cp850) { return Cp850ToConsole(cp850, ConsoleCharset::kUtf8); }
+
+// A name as the console shows it: UTF-8 as it is, its code page 850 bytes on a code page 850 console.
+std::string NameOnConsole(const std::string& name, ConsoleCharset charset) {
+  return charset == ConsoleCharset::kUtf8 ? name : NameToCp850(name);
+}
+
 // Why name cannot be the output file for value (empty when it can); settings receives what an existing file
 // of that name keeps.
 std::string NameProblem(const std::string& name, const std::string& file, const std::string& value,
                         const std::string& source_file, const std::vector<Output>& outputs,
                         const ConsoleCharset charset, OutputSettings* settings) {
   if (name.empty()) return "An output file needs a name; give \"" + value + "\" one.";
-  std::string cp850 = ConsoleToCp850(name, charset);
-  if (Cp850ToConsole(cp850, charset) != name || KeepChars(cp850, kFileNameChars) != cp850) {
-    return "\"" + name + "\" is no valid output file name; give \"" + value + "\" another.";
+  const std::string cp850 = NameToCp850(name);
+  if (Cp850ToName(cp850) != name || KeepChars(cp850, kFileNameChars) != cp850) {
+    return "\"" + NameOnConsole(name, charset) + "\" is no valid output file name; give \"" + value +
+           "\" another.";
   }
   if (FileNamePart(file).size() > kLongestFileName) {
-    return "\"" + name + "\" is too long for a file name; give \"" + value + "\" a shorter one.";
+    return "\"" + NameOnConsole(name, charset) + "\" is too long for a file name; give \"" + value +
+           "\" a shorter one.";
   }
   if (SameIgnoringAsciiCase(file, source_file)) {
     return file + " is the database being split; give \"" + value + "\" another name.";
@@ -231,11 +244,11 @@ std::string NameProblem(const std::string& name, const std::string& file, const 
 std::optional<int> RefuseSplit(const TJFILE& source, const std::vector<PopupField>& fields, int version) {
   if (fields.empty()) {
     OutLine("There are no fields in that database of type Popup List!");
-    return 0;
+    return kExitNothingToSplit;
   }
   if (static_cast<int>(fields.size()) > kMaxPopupFields) {
     OutLine("Too many fields of type Popup List!");
-    return 0;
+    return kExitNothingToSplit;
   }
   if (version == 3 && source.GetFieldCount() - 1 > kMaxFieldsStd) {
     OutLine("The split databases would have " + std::to_string(source.GetFieldCount() - 1) +
@@ -277,7 +290,7 @@ bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Ou
   std::string proposal = remembered.empty()
                              ? KeepChars(DatabaseTextToConsole(value, false, ConsoleCharset::kCodePage850),
                                          kFileNameChars)
-                             : ConsoleToCp850(remembered, console.charset());
+                             : NameToCp850(remembered);
   std::string name;
   std::string file;
   OutputSettings settings;
@@ -298,12 +311,12 @@ bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Ou
       if (!edited) {
         console.Finish(x, Trimmed(PadTo(proposal, field_width)));
         OutLine();
-        OutLine(kEscEcho);
+        OutLine(Cp850ToConsole(kEscEcho, console.charset()));
         return false;
       }
-      name = Cp850ToConsole(*edited, console.charset());
+      name = Cp850ToName(*edited);
     }
-    console.Finish(x, Trimmed(PadTo(ConsoleToCp850(name, console.charset()), field_width)));
+    console.Finish(x, Trimmed(PadTo(NameToCp850(name), field_width)));
     name = Trimmed(name);
     file = FullFileName(OutputFileFor(run.folder, name));  // an existing file keeps its letter case
     settings = OutputSettings{};
@@ -313,14 +326,14 @@ bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Ou
     if (problem.empty()) break;
     OutLine(problem);
     use_remembered = false;
-    proposal = ConsoleToCp850(name, console.charset());
+    proposal = NameToCp850(name);
   }
   Remember(run.section, value, name);
   Output& output = outputs[static_cast<size_t>(k - 1)];
   output.file = file;
   output.value = shown_value;
   output.db = NewOutputDatabase(source, run.split, settings, file,
-                                OutputDatabaseName(ConsoleToWindows1252(name, console.charset())));
+                                OutputDatabaseName(ConsoleToWindows1252(name, ConsoleCharset::kUtf8)));
   return true;
 }
 

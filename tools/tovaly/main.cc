@@ -44,6 +44,8 @@ const ToolInfo kTovaly = {
 };
 
 constexpr int kParameters = 2;
+// A run that ends without a merge or raw update (a missing file, a conflict) tells a script so.
+constexpr int kExitNoMerge = 1;
 
 int RunTovaly() {
   MergeOptions options;
@@ -67,11 +69,11 @@ int RunTovaly() {
       present = false;
     }
   }
-  if (!present) return 0;
+  if (!present) return kExitNoMerge;
   // Merging a file into itself would only rewrite it; it is refused before either is opened.
   if (SameExistingFile(names.master, names.update)) {
     OutLine("<Master> and <New> are the same file: " + QuoteIfBlank(names.master));
-    return 0;
+    return kExitNoMerge;
   }
 
   // Only the master is ever written.
@@ -81,12 +83,10 @@ int RunTovaly() {
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
   MergeDatabase update;
   update.OpenFile(names.update);
-  if (raw) {
-    RawUpdate(master, update, names, options, [](const std::string& line) { OutLine(line); });
-  } else {
-    MergeDatabases(master, update, names, options, [](const std::string& line) { OutLine(line); });
-  }
-  return 0;
+  const LineSink out = [](const std::string& line) { OutLine(line); };
+  const MergeOutcome outcome =
+      raw ? RawUpdate(master, update, names, options, out) : MergeDatabases(master, update, names, options, out);
+  return outcome == MergeOutcome::kEnded ? kExitNoMerge : 0;
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ constexpr size_t kHexKeyLength = 8;
 constexpr size_t kShortOldValue = 30;  // the raw update shows old values shorter than this
 constexpr char kStoredFalse[] = "0";
 
-// Database text (Windows-1252) as the console shows it.
-std::string Shown(const std::string& text) { return DatabaseTextToUtf8Console(text); }
+// Database text (Windows-1252) as the console shows it; a line feed shows as the line-feed substitute, so one
+// change stays one line (and keeps the width it was cut to).
+std::string Shown(const std::string& text) { return DatabaseTextToUtf8Console(text, true); }
 
 // q(x) of database text, as shown.
 std::string QuotedShown(const std::string& text) { return Shown(QuoteIfBlank(text)); }
@@ -75,6 +76,9 @@ class Merger {
   bool MergeStructure();
   bool MergePopupList(int j);
   bool MergeRecords();
+  // Notes that record f of <New> pairs with (or was added as) record e of <Master>; a line when an earlier
+  // record of <New> already did.
+  void NotePairing(int f, int e, const std::string& key);
   MergeOutcome Finish();
   // Appends a field to the master; false (with a line saying why) when its layout can hold no more fields.
   bool AddMasterField(int from_field);
@@ -87,6 +91,8 @@ class Merger {
   const MergeOptions& options_;
   const LineSink& out_;
   std::unordered_set<std::string> added_fields_;
+  std::unordered_map<int, int> first_pairing_;  // record of <Master> -> the first record of <New> it took
+  int folded_ = 0;                              // records of <New> that paired with an earlier one's record
 };
 
 bool Merger::AddMasterField(int from_field) {
@@ -228,6 +234,14 @@ void KeysOf(const TJFILE& db, int key_fields, std::vector<std::string>* keys, st
   }
 }
 
+void Merger::NotePairing(int f, int e, const std::string& key) {
+  const auto [first, inserted] = first_pairing_.emplace(e, f);
+  if (inserted) return;
+  ++folded_;
+  Line(Shown("Record " + IntegerText(f) + " of <New> with key " + RecordText(key, update_.GetFieldValue(1, f)) +
+             "pairs with the same record as record " + IntegerText(first->second) + "."));
+}
+
 bool Merger::MergeRecords() {
   // Records are placed beside their group only when the first field is a list; otherwise groups are not kept.
   const bool grouped = master_.GetFieldType(1) == field_type::kList;
@@ -243,6 +257,7 @@ bool Merger::MergeRecords() {
     const std::string key = RecordKey(update_, update_.KeyFields(), update_dbid, f);
     const int e = index.FirstWithKey(key);
     if (e != 0) {
+      NotePairing(f, e, key);
       bool filled = false;
       for (int w = 1; w <= fields; ++w) {
         const std::string_view view = update_.FieldValueView(w, f);
@@ -267,6 +282,7 @@ bool Merger::MergeRecords() {
     }
     Line(Shown("Adding new record " + RecordText(key, update_.GetFieldValue(1, f)) + "to database."));
     master_.SetRecordCount(static_cast<uint16_t>(r));
+    NotePairing(f, r, key);
     for (int w = 1; w <= fields; ++w) master_.SetFieldValue(update_.GetFieldValue(w, f), w, r);
     const std::string master_key = RecordKey(master_, master_.KeyFields(), master_dbid, r);
     if (grouped) {
@@ -300,8 +316,14 @@ MergeOutcome Merger::Finish() {
 
 MergeOutcome Merger::Merge() {
   if (options_.match_by_name && !MatchFieldsByName()) return MergeOutcome::kEnded;
-  if (!CheckFieldCount() || !MergeStructure() || !MergeRecords()) return MergeOutcome::kEnded;
-  return Finish();
+  if (!CheckFieldCount() || !MergeStructure()) return MergeOutcome::kEnded;
+  const MergeOutcome outcome = MergeRecords() ? Finish() : MergeOutcome::kEnded;
+  // The run ends with the count of the records of <New> that folded into the record of an earlier one.
+  if (folded_ > 0) {
+    Line(IntegerText(folded_) + (folded_ == 1 ? " record" : " records") +
+         " of <New> paired with the same record as an earlier one.");
+  }
+  return outcome;
 }
 
 MergeOutcome Merger::Raw() {

@@ -136,6 +136,11 @@ void PlainRecordMerge(MergeDatabase& master, const MergeDatabase& update, int* l
   }
 }
 
+// True for the lines about records of <New> that pair with the record an earlier one took, and for their count.
+bool IsFoldLine(const std::string& line) {
+  return line.rfind("Record ", 0) == 0 || line.find(" paired with the same record as an earlier one.") != std::string::npos;
+}
+
 class MergeProperty : public ::testing::Test {
  protected:
   void SetUp() override { SetScreenSizeForTesting(1000, 25); }
@@ -159,7 +164,9 @@ TEST_F(MergeProperty, PairsAndPlacesLikeThePlainRules) {
     auto merged_update = Open(update_bytes);
     int merged_lines = 0;
     MergeOutcome outcome =
-        MergeDatabases(*merged, *merged_update, {"M", "N"}, {}, [&](const std::string&) { ++merged_lines; });
+        MergeDatabases(*merged, *merged_update, {"M", "N"}, {}, [&](const std::string& line) {
+          if (!IsFoldLine(line)) ++merged_lines;
+        });
 
     auto plain = Open(master_bytes);
     auto plain_update = Open(update_bytes);
@@ -185,7 +192,9 @@ TEST_F(MergeProperty, MergingACopyOfItselfChangesNothing) {
     auto update = Open(bytes);
     std::vector<std::string> lines;
     MergeOutcome outcome =
-        MergeDatabases(*master, *update, {"M", "N"}, {}, [&](const std::string& line) { lines.push_back(line); });
+        MergeDatabases(*master, *update, {"M", "N"}, {}, [&](const std::string& line) {
+          if (!IsFoldLine(line)) lines.push_back(line);  // records that repeat a key fold into the first
+        });
     EXPECT_EQ(outcome, MergeOutcome::kNoUpdates);
     EXPECT_EQ(lines, std::vector<std::string>{"No updates made."});
     EXPECT_EQ(RecordsOf(*master), g.records);

@@ -296,6 +296,18 @@ TEST(TovalyMerge, RecordKeys) {
        {with_dbid, {{"Ann B", "555", "0000ABCD"}, {"Cy", "7", "0000FFFF"}}},
        {"Updating field Phone of record 0000ABCD (Ann) to \"555\"", "Adding new record 0000FFFF (Cy) to database."},
        {{"Ann", "555", "0000ABCD"}, {"Bob", "", "12345"}, {"Cy", "7", "0000FFFF"}}},
+      // Records of <New> that pair with a record an earlier one took are named, and counted at the end.
+      {"Records of New that fold into one",
+       {with_dbid, {{"Ann", "", "0000ABCD"}}},
+       {with_dbid, {{"Ann B", "555", "0000ABCD"}, {"Ann C", "777", "0000ABCD"}, {"Cy", "7", "99"},
+                    {"Dan", "8", "99"}, {"Eve", "9", "0000ABCD"}}},
+       {"Updating field Phone of record 0000ABCD (Ann) to \"555\"",
+        "Record 2 of <New> with key 0000ABCD (Ann C) pairs with the same record as record 1.",
+        "Adding new record 99 to database.",
+        "Record 4 of <New> with key 99 pairs with the same record as record 3.",
+        "Record 5 of <New> with key 0000ABCD (Eve) pairs with the same record as record 1.",
+        "3 records of <New> paired with the same record as an earlier one."},
+       {{"Ann", "555", "0000ABCD"}, {"Cy", "7", "99"}}},
       {"Integer keys without leading zeros",
        {numbered, {{"007", ""}, {"8", "x"}}},
        {numbered, {{"7", "555"}, {"08", "y"}}},
@@ -392,6 +404,45 @@ TEST(TovalyMerge, AThreeXMasterTakesMoreFieldsOnlyInALargerLayout) {
   EXPECT_EQ(db->GetFieldValue(21, 1), "z");
 }
 
+// The example: BookClub (written by another program) has no field of Contacts' key, so after /X all its
+// keys are empty. The first record is added; the other two are named as folding into it, and a second merge of
+// the same file changes nothing.
+TEST(TovalyMerge, BookClubIntoContactsNamesTheRecordsThatFold) {
+  TempDir dir;
+  WriteFileBytes(dir.File("Contacts.pdb"), ReadFileBytes(testing::SourcePath("examples/Contacts.pdb")));
+  WriteFileBytes(dir.File("BookClub.pdb"), ReadFileBytes(testing::SourcePath("tools/tovaly/testdata/BookClub.pdb")));
+  const size_t records_before = static_cast<size_t>(Open(dir.File("Contacts.pdb"))->RecordCount());
+  const std::vector<std::string> folded = {
+      "Record 2 of <New> with key \"\" pairs with the same record as record 1.",
+      "Record 3 of <New> with key \"\" pairs with the same record as record 1.",
+  };
+  const std::string count = "2 records of <New> paired with the same record as an earlier one.";
+
+  RunResult first = Tovaly(dir, {"Contacts", "BookClub", "/X"});
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  std::vector<std::string> expected;
+  for (const char* field : {"Title of type STRING", "Author of type STRING", "Read of type BOOLEAN",
+                            "Finished of type DATE", "Pages of type INTEGER", "Rating of type FLOAT",
+                            "Starts of type TIME"}) {
+    expected.push_back(std::string("Adding field ") + field + " to master database.");
+  }
+  expected.push_back("Adding new record \"\" to database.");
+  expected.insert(expected.end(), folded.begin(), folded.end());
+  expected.push_back(count);
+  EXPECT_EQ(Body(first), expected);
+  std::unique_ptr<TJFILE> merged = Open(dir.File("Contacts.pdb"));
+  EXPECT_EQ(static_cast<size_t>(merged->RecordCount()), records_before + 1);
+
+  FileState before = Aged(dir.File("Contacts.pdb"));
+  RunResult second = Tovaly(dir, {"Contacts", "BookClub", "/X"});
+  EXPECT_EQ(second.exit_code, 0) << second.err;
+  expected = folded;
+  expected.push_back("No updates made.");
+  expected.push_back(count);
+  EXPECT_EQ(Body(second), expected);
+  EXPECT_EQ(StateOf(dir.File("Contacts.pdb")), before);
+}
+
 // ---- Endings before the save: both files stay as they were ----
 
 TEST(TovalyEnding, ConflictsLeaveBothFilesAlone) {
@@ -433,7 +484,7 @@ TEST(TovalyEnding, ConflictsLeaveBothFilesAlone) {
     std::vector<std::string> args = {"Master", "New"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = Tovaly(dir, args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 1) << r.err;
     std::vector<std::string> expected;
     for (std::string line : c.lines) {
       for (auto [mark, path] : {std::pair{"<M>", dir.File("Master.pdb")}, std::pair{"<N>", dir.File("New.pdb")}}) {
@@ -451,10 +502,11 @@ TEST(TovalyEnding, MissingFilesAndUsage) {
   TempDir dir;
   Make(dir.File("Master.pdb"), {kContact, {}});
   RunResult r = Tovaly(dir, {"Nope", "Gone.pdb"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(Body(r), (std::vector<std::string>{"File doesn't exist: " + dir.File("Nope.PDB"),
                                                "File doesn't exist: " + dir.File("Gone.pdb")}));
   RunResult one = Tovaly(dir, {"Master", "New"});
+  EXPECT_EQ(one.exit_code, 1);
   EXPECT_EQ(Body(one), std::vector<std::string>{"File doesn't exist: " + dir.File("New.PDB")});
   for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"Master"}, {"Master", "Master", "x"}}) {
     RunResult usage = Tovaly(dir, args);
@@ -478,7 +530,7 @@ TEST(TovalyEnding, OneFileNamedTwiceIsRefused) {
   for (const std::vector<std::string>& args : namings) {
     SCOPED_TRACE(args[0] + " " + args[1]);
     RunResult r = Tovaly(dir, args);
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     std::vector<std::string> body = Body(r);
     ASSERT_EQ(body.size(), 1u);
     EXPECT_EQ(body[0].substr(0, 38), "<Master> and <New> are the same file: ");
@@ -518,6 +570,31 @@ TEST(TovalyLines, UpdateLinesFitTheScreenWidth) {
   EXPECT_EQ(m.body[0].size(), 79u);
   // A text already as wide as the screen is followed by the value as it is.
   EXPECT_EQ(m.body[1], "Updating field Notes of record " + long_key + " to short");
+}
+
+// A line feed in a key or value shows as the line-feed substitute, so each change stays one line of the width.
+TEST(TovalyLines, LineFeedsShowAsTheSubstitute) {
+  TempDir dir;
+  DatabaseShape master{{{"Name"}, {"Notes"}, {"Place"}}, {{"Ann\nB", "", ""}}};
+  DatabaseShape update{{{"Name"}, {"Notes"}, {"Place"}}, {{"Ann\nB", "one\ntwo", std::string(100, '\n')}}};
+  Make(dir.File("Master.pdb"), master);
+  Make(dir.File("New.pdb"), update);
+  RunResult plain = Tovaly(dir, {"Master", "New"});
+  EXPECT_EQ(plain.exit_code, 0) << plain.err;
+  std::vector<std::string> body = Body(plain);
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0], "Updating field Notes of record Ann\xCF" "B to \"one\xCFtwo\"");
+  EXPECT_EQ(body[1], "Updating field Place of record Ann\xCF" "B to \"" + std::string(37, '\xCF') + "\"");
+
+  Make(dir.File("Master.pdb"), master);
+  RunResult utf8 = Tovaly(dir, {"Master", "New"}, {{"LC_ALL", "C.UTF-8"}});
+  body = Body(utf8);
+  ASSERT_EQ(body.size(), 2u);
+  EXPECT_EQ(body[0], "Updating field Notes of record Ann\u00A4B to \"one\u00A4two\"");
+  std::string substitutes;
+  for (int i = 0; i < 37; ++i) substitutes += "\u00A4";
+  EXPECT_EQ(body[1], "Updating field Place of record Ann\u00A4B to \"" + substitutes + "\"");
+  EXPECT_EQ(Open(dir.File("Master.pdb"))->GetFieldValue(2, 1), "one\ntwo");
 }
 
 // Counts UTF-8 characters.
