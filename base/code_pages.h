@@ -51,6 +51,23 @@ inline constexpr std::array<uint16_t, 128> kCodePage850High = {
 // The code point of a Windows-1252 byte; 0 for the five bytes without a character.
 constexpr uint16_t Windows1252CodePoint(uint8_t b) { return b < 0x80 ? b : kWindows1252High[b - 0x80]; }
 
+// The code point of a Windows-1252 byte as Windows' own conversion gives it: the five bytes without a character
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, so every byte has one.
+constexpr uint32_t Windows1252ToUnicode(uint8_t b) {
+  const uint16_t cp = Windows1252CodePoint(b);
+  return cp == 0 && b != 0 ? b : cp;
+}
+
+// The Windows-1252 byte of a code point, the reverse of Windows1252ToUnicode; -1 when the code page has no place
+// for it.
+constexpr int Windows1252ByteOfUnicode(uint32_t code_point) {
+  if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return static_cast<int>(code_point);
+  for (int b = 0x80; b < 0xA0; ++b) {
+    if (Windows1252ToUnicode(static_cast<uint8_t>(b)) == code_point) return b;
+  }
+  return -1;
+}
+
 // The code point of a code page 850 byte.
 constexpr uint16_t CodePage850CodePoint(uint8_t b) { return b < 0x80 ? b : kCodePage850High[b - 0x80]; }
 

@@ -11,6 +11,8 @@
 #include "common/tool_main.h"
 #include "jfile/container/output_guard.h"
 #include "jfile/container/pdb_file.h"
+#include "jfile/interchange/def_format.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
@@ -106,8 +108,17 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
     OutLine();
     return;
   }
-  // A DEF file or a plain spreadsheet export has no quoted field names and gives no database.
-  if (!ReadCsvText(std::move(bytes), input, options, tables, PrintNote)) {
+  // A DEF file or a plain spreadsheet export has no quoted field names and gives no database; UTF-8 text that
+  // the database cannot hold gives none either.
+  bool is_csv = false;
+  try {
+    is_csv = ReadCsvText(std::move(bytes), input, options, tables, PrintNote);
+  } catch (const EFormatError& error) {
+    OutLine(kProblemMark + std::string(error.what()));
+    OutLine();
+    return;
+  }
+  if (!is_csv) {
     OutLine(std::string(kProblemMark) + input + " has no quoted field names: not a CSV file of this format");
     OutLine();
     return;
@@ -118,7 +129,15 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   if (const std::string def_name = DefFileName(input, output); !def_name.empty()) {
     Out("Reading " + def_name);
     ProfileDocument def;
-    if (!def.Load(def_name)) throw EFOpenError("Cannot open file " + def_name);
+    try {
+      if (!LoadDefDocument(def, def_name, options.dialect, def_name + ", ")) {
+        throw EFOpenError("Cannot open file " + def_name);
+      }
+    } catch (const EFormatError& error) {
+      OutLine(kProblemMark + std::string(error.what()));
+      OutLine();
+      return;
+    }
     ReadDefDocument(def, def_name, tables, PrintNote);
     OutLine();
   }
@@ -144,6 +163,7 @@ void ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
 int Run() {
   const int version = SwitchNumber("V", kDefaultVersion);
+  const TextDialect dialect = TakeDialectOption();
   PrintBanner(kInfo);
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
   std::string name = Arg(1);
@@ -161,6 +181,7 @@ int Run() {
   options.length_limit = FieldLengthLimit(version);
   options.filter = OptionalArg(4);
   options.strip_filter = Arg(5) == kStripFilter;
+  options.dialect = dialect;
   AmbrelTables tables;
   for (const FoundFile& match : FindFiles(name, kAnyFile)) {
     ConvertFile(FilePathPart(name) + match.name, options, version, tables);

@@ -13,6 +13,7 @@
 #include "jfile/container/pdb_file.h"
 #include "jfile/interchange/csv_export.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/text_dialect.h"
 #include "platform/file_io.h"
 #include "platform/std_output.h"
 #include "tools/ostrin/my_jfile.h"
@@ -85,7 +86,7 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return problem;
 }
 
-void ConvertFile(const std::string& input) {
+void ConvertFile(const std::string& input, TextDialect dialect) {
   Out("Parsing " + input);
   MyJFILE db;
   try {
@@ -104,11 +105,12 @@ void ConvertFile(const std::string& input) {
   OutLine();
   std::vector<int32_t> selection;
   for (int i = 1; i <= db.GetFieldCount(); ++i) selection.push_back(i);
-  ExportCSV(db, selection, out);
+  ExportCSV(db, selection, out, dialect);
   OutLine();
 }
 
 int Run() {
+  const TextDialect dialect = TakeDialectOption();
   PrintBanner(kInfo);
   if (TooManyArguments(kMaxPositional)) return kExitTooManyArguments;
   std::string name = Arg(1);
@@ -127,7 +129,7 @@ int Run() {
   for (const FoundFile& match : FindFiles(name, kReadOnlyFiles)) {
     const std::string input = FilePathPart(name) + match.name;
     if (wildcards && !MayBeJFileDatabase(input)) continue;
-    ConvertFile(input);
+    ConvertFile(input, dialect);
   }
   OutLine("Done.");
   return 0;

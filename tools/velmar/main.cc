@@ -14,6 +14,7 @@
 #include "common/tool_main.h"
 #include "jfile/container/output_guard.h"
 #include "jfile/interchange/table_export.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "platform/std_output.h"
@@ -117,7 +118,7 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
   return OutputRefusal(out, OutputKind::kText);
 }
 
-void ExportFile(const std::string& input, const std::optional<FieldList>& list) {
+void ExportFile(const std::string& input, const std::optional<FieldList>& list, TextDialect dialect) {
   Out("Parsing " + input);
   TJFILE db(LibraryGeneration::kEarlier);
   try {
@@ -141,11 +142,13 @@ void ExportFile(const std::string& input, const std::optional<FieldList>& list) 
   OutLine();
   // An error while writing ends the run; the open line is ended before the error is reported.
   Out("Writing " + out);
-  ExportHTML(db, selection, out);
+  ExportHTML(db, selection, out, dialect);
   OutLine();
 }
 
 int RunVelmar() {
+  // Taken out first, so that the list option is still the last parameter.
+  const TextDialect dialect = TakeDialectOption();
   PrintBanner(kVelmar);
   std::string name = Arg(1);
   if (name.empty()) {
@@ -174,7 +177,7 @@ int RunVelmar() {
   // Databases are only read: a read-only database still exports.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
   for (const FoundFile& match : FindFiles(name, kAnyFile)) {
-    ExportFile(FilePathPart(name) + match.name, list);
+    ExportFile(FilePathPart(name) + match.name, list, dialect);
   }
   OutLine("Done.");
   return 0;
