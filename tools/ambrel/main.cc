@@ -56,7 +56,8 @@ const ToolInfo kInfo = {
         "",
         "By default, Ambrel will create JFile 5.0 databases, but you can override",
         "this by specifying /V3 or /V4 on the command line.",
-    }};
+    },
+    {"Options of this edition:", "  /UTF8  read the CSV and DEF files in UTF-8, as \"ostrin /UTF8\" and spreadsheets write them"}};
 
 constexpr int kMaxPositional = 5;
 constexpr int kExitNoSuchFile = 2;

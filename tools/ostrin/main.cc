@@ -39,7 +39,8 @@ const ToolInfo kInfo = {
         "In addition to the <OutName>, there will also be created a .DEF file with the",
         "same name as <OutName> which contains definitions from the .PDB file which are",
         "unsuitable to save in a .CSV file.",
-    }};
+    },
+    {"Options of this edition:", "  /UTF8  write the CSV and DEF files in UTF-8: quotes inside values doubled, line feeds kept"}};
 
 constexpr int kMaxPositional = 2;
 constexpr int kExitNoSuchFile = 2;

@@ -45,6 +45,7 @@ const ToolInfo kVelmar = {
         "",
         "These two switches are mutually exclusive - you can only specify one of them.",
     },
+    {"Options of this edition:", "  /UTF8  write the HTML table in UTF-8"},
 };
 
 constexpr int kMaxPositional = 2;
