@@ -1,10 +1,11 @@
 // The two single-byte character sets the system meets: Windows-1252, in which database text is stored, and code
-// page 850, the console character set of the handheld's desktop. Pure data: the Unicode code point of each byte
-// from 0x80 up (bytes below 0x80 are ASCII in both).
+// page 850, the console character set of the handheld's desktop: the Unicode code point of each byte from 0x80 up
+// (bytes below 0x80 are ASCII in both), and the small pure conversions between bytes, code points and UTF-8.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace jf {
 
@@ -66,6 +67,25 @@ constexpr int Windows1252ByteOfUnicode(uint32_t code_point) {
     if (Windows1252ToUnicode(static_cast<uint8_t>(b)) == code_point) return b;
   }
   return -1;
+}
+
+// Appends the UTF-8 form of a code point (up to U+10FFFF).
+inline void AppendUtf8CodePoint(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 // The code point of a code page 850 byte.

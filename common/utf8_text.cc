@@ -16,29 +16,11 @@ constexpr uint32_t kLastSurrogate = 0xDFFF;
 // Below this a code point shows as a control character, not as itself, in a message.
 constexpr uint32_t kFirstShownCodePoint = 0xA0;
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The UTF-8 form of each Windows-1252 byte from 0x80 up, built once.
 const std::array<std::string, 128>& HighBytesAsUtf8() {
   static const std::array<std::string, 128> table = [] {
     std::array<std::string, 128> t;
-    for (int b = kFirstHigh; b < 256; ++b) AppendCodePoint(t[b - kFirstHigh], Windows1252ToUnicode(static_cast<uint8_t>(b)));
+    for (int b = kFirstHigh; b < 256; ++b) AppendUtf8CodePoint(t[b - kFirstHigh], Windows1252ToUnicode(static_cast<uint8_t>(b)));
     return t;
   }();
   return table;
