@@ -1,10 +1,11 @@
 // The two single-byte character sets the system meets: Windows-1252, in which database text is stored, and code
-// page 850, the console character set of the handheld's desktop. Pure data: the Unicode code point of each byte
-// from 0x80 up (bytes below 0x80 are ASCII in both).
+// page 850, the console character set of the handheld's desktop: the Unicode code point of each byte from 0x80 up
+// (bytes below 0x80 are ASCII in both), and the small pure conversions between bytes, code points and UTF-8.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace jf {
 
@@ -50,6 +51,42 @@ inline constexpr std::array<uint16_t, 128> kCodePage850High = {
 
 // The code point of a Windows-1252 byte; 0 for the five bytes without a character.
 constexpr uint16_t Windows1252CodePoint(uint8_t b) { return b < 0x80 ? b : kWindows1252High[b - 0x80]; }
+
+// The code point of a Windows-1252 byte as Windows' own conversion gives it: the five bytes without a character
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, so every byte has one.
+constexpr uint32_t Windows1252ToUnicode(uint8_t b) {
+  const uint16_t cp = Windows1252CodePoint(b);
+  return cp == 0 && b != 0 ? b : cp;
+}
+
+// The Windows-1252 byte of a code point, the reverse of Windows1252ToUnicode; -1 when the code page has no place
+// for it.
+constexpr int Windows1252ByteOfUnicode(uint32_t code_point) {
+  if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) return static_cast<int>(code_point);
+  for (int b = 0x80; b < 0xA0; ++b) {
+    if (Windows1252ToUnicode(static_cast<uint8_t>(b)) == code_point) return b;
+  }
+  return -1;
+}
+
+// Appends the UTF-8 form of a code point (up to U+10FFFF).
+inline void AppendUtf8CodePoint(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 // The code point of a code page 850 byte.
 constexpr uint16_t CodePage850CodePoint(uint8_t b) { return b < 0x80 ? b : kCodePage850High[b - 0x80]; }

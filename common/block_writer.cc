@@ -21,6 +21,16 @@ void BlockWriter::PutReplacing(std::string_view text, char from, char to) {
   SpillWhenFull();
 }
 
+void BlockWriter::PutDoubling(std::string_view text, char c) {
+  for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c)) {
+    buffer_ += text.substr(0, at + 1);
+    buffer_ += c;
+    text.remove_prefix(at + 1);
+  }
+  buffer_ += text;
+  SpillWhenFull();
+}
+
 void BlockWriter::Flush() {
   if (buffer_.empty()) return;
   try {

@@ -31,6 +31,10 @@ int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int
     std::string only = argc == 2 && argv[1] != nullptr ? argv[1] : "";
     if (only == "--help" || (only == "--version" && info.banner.empty())) {
       PrintUsage(info);
+      if (only == "--help" && !info.more_options.empty()) {
+        OutLine();
+        for (const std::string& line : info.more_options) OutLine(line);
+      }
       code = 0;
     } else if (only == "--version") {
       OutLine(info.banner);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/command_line.h"
@@ -13,15 +14,24 @@
 namespace jf {
 
 struct ToolInfo {
+  ToolInfo(std::string program_in, std::string banner_in, std::vector<std::string> usage_in,
+           std::vector<std::string> more_options_in = {})
+      : program(std::move(program_in)),
+        banner(std::move(banner_in)),
+        usage(std::move(usage_in)),
+        more_options(std::move(more_options_in)) {}
+
   std::string program;             // the program's name in lower case, e.g. "ambrel"
   std::string banner;              // e.g. "Ambrel/32 1.35"; empty for a tool without a banner (dbdump)
   std::vector<std::string> usage;  // the usage text, one entry per line
+  std::vector<std::string> more_options;  // options the usage text does not name: --help lists them after it
 };
 
 // Refuses a command line with a double quote inside a word ("<program>: A parameter may not contain a double
 // quote: <word>" on standard error, exit code kExitBadParameter, before anything else). Otherwise captures the
 // command line, answers --help (usage text) and --version (banner line; the usage text when there is no banner)
-// given as the only argument with exit code 0, and otherwise runs body and returns its exit code.
+// given as the only argument with exit code 0 (--help adds an empty line and the more_options lines when there
+// are any), and otherwise runs body and returns its exit code.
 // An error that escapes body is printed as "<program>: <message>" on standard error and gives exit code 1
 // (kExitBadParameter for an ECommandLineError, common/command_line.h). When standard output could not take
 // everything written to it, "<program>: Cannot write to standard output: <reason>" follows on standard error

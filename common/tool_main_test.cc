@@ -59,6 +59,11 @@ TEST(ToolMain, HelpAndVersion) {
     EXPECT_EQ(dump.out, "Usage: dbdump <file> [/I-]\n");
     EXPECT_EQ(dump.code, 0);
   }
+  // Options the usage text does not name follow it under --help only.
+  const ToolInfo with_options = {"ostrin", "Ostrin/32 1.34", {"Calling syntax:"}, {"More:", "  /UTF8  x"}};
+  EXPECT_EQ(RunCaptured(with_options, {"--help"}, Zero).out, "Calling syntax:\n\nMore:\n  /UTF8  x\n");
+  EXPECT_EQ(RunCaptured(with_options, {"--version"}, Zero).out, "Ostrin/32 1.34\n");
+
   // Only as the sole argument.
   Outcome more = RunCaptured(kAmbrel, {"--help", "x"}, [] { return 7; });
   EXPECT_TRUE(more.body_ran);

@@ -43,6 +43,9 @@ expect tovaly "/r"   /RAW
 expect karvel "/A"   /AUTO
 expect dbdump "/i"   /I-
 expect velmar "/+"   /+
+expect ostrin "/u"   /UTF8
+expect velmar "/U"   /UTF8
+expect ambrel "/utf" /UTF8
 expect ostrin "--v"  --version
 expect dornik "/nonexistent/x"
 expect dornik "$work/B" "$work/Backup"

@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
+#include "common/utf8_text.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/field_selection.h"
 #include "platform/file_io.h"
@@ -182,22 +183,8 @@ bool HasPresetsAndDefaults(const TJFILE& db) {
   return db.GetDataBaseMode() == DataBaseMode::JF5 || db.GetDataBaseMode() == DataBaseMode::JF6;
 }
 
-void SetKey(ProfileDocument& def, const std::string& key, const std::string& value) {
-  def.Set(kDefSection, key, DefValueText(value));
-}
-
-}  // namespace
-
-std::string ExportDateText(const std::string& value) {
-  const DateSample sample = ProbeDateSample();
-  std::array<char, kPlainDateLength> text;
-  if (PlainExportDate(value, sample, text)) return std::string(text.data(), text.size());
-  return ExportDate(value, sample);
-}
-
-std::string ExportDateTextTheLongWay(const std::string& value) { return ExportDate(value, ProbeDateSample()); }
-
-void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
+// Writes one CSV file's lines in the dialect's quoting; a UTF-8 file's characters are converted by its sink.
+void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, bool utf8) {
   const std::vector<int32_t> fields = SelectedFields(selection);
   std::vector<bool> is_date;
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
@@ -207,9 +194,15 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
   std::array<char, kPlainDateLength> plain_date;
 
   BlockWriter out(sink);
-  auto put_quoted = [&out](std::string_view text, bool last) {
+  // A text that is already in the file's form (line feeds substituted in Windows-1252) in double quotes; in
+  // UTF-8 a quote inside is written twice.
+  auto put_quoted = [&out, utf8](std::string_view text, bool last) {
     out.Put('"');
-    out.Put(text);
+    if (utf8) {
+      out.PutDoubling(text, '"');
+    } else {
+      out.Put(text);
+    }
     out.Put('"');
     if (!last) out.Put(',');
   };
@@ -227,11 +220,15 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
         auto known = exported_dates.find(stored);
         if (known == exported_dates.end()) {
           if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
-          known = exported_dates
-                      .emplace(std::string(stored), ExportDate(SubstituteLineFeeds(std::string(stored)), sample))
-                      .first;
+          std::string value(stored);
+          if (!utf8) value = SubstituteLineFeeds(std::move(value));
+          known = exported_dates.emplace(std::string(stored), ExportDate(value, sample)).first;
         }
         put_quoted(known->second, k + 1 == fields.size());
+        continue;
+      }
+      if (utf8) {
+        put_quoted(stored, k + 1 == fields.size());
         continue;
       }
       // Most values are copied once, straight from the record, with their line feeds substituted on the way.
@@ -245,11 +242,37 @@ void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, Byt
   out.Flush();
 }
 
-std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
-  return BytesWrittenBy([&](ByteSink& sink) { WriteCsvExport(db, selection, sink); });
+
+}  // namespace
+
+std::string ExportDateText(const std::string& value) {
+  const DateSample sample = ProbeDateSample();
+  std::array<char, kPlainDateLength> text;
+  if (PlainExportDate(value, sample, text)) return std::string(text.data(), text.size());
+  return ExportDate(value, sample);
 }
 
-void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, ProfileDocument& def) {
+std::string ExportDateTextTheLongWay(const std::string& value) { return ExportDate(value, ProbeDateSample()); }
+
+void WriteCsvExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, TextDialect dialect) {
+  if (dialect == TextDialect::kWindows1252) {
+    WriteCsvLines(db, selection, sink, false);
+    return;
+  }
+  sink.Put(kUtf8ByteOrderMark);
+  Utf8ConvertingSink utf8(sink);
+  WriteCsvLines(db, selection, utf8, true);
+}
+
+std::string CsvExportBytes(const TJFILE& db, const std::vector<int32_t>& selection, TextDialect dialect) {
+  return BytesWrittenBy([&](ByteSink& sink) { WriteCsvExport(db, selection, sink, dialect); });
+}
+
+void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, ProfileDocument& def, TextDialect dialect) {
+  const auto set_key = [dialect](ProfileDocument& doc, const std::string& key, const std::string& value) {
+    const std::string text = DefValueText(value);
+    doc.Set(kDefSection, key, dialect == TextDialect::kUtf8 ? Windows1252ToUtf8(text) : text);
+  };
   const std::vector<int32_t> fields = SelectedFields(selection);
   std::vector<std::string> widths;
   std::vector<std::string> types;
@@ -257,52 +280,53 @@ void SetDefKeys(const TJFILE& db, const std::vector<int32_t>& selection, Profile
     widths.push_back(IntegerText(db.GetFieldWidth(f)));
     types.push_back(db.GetFieldTypeName(f));
   }
-  SetKey(def, def_key::kWidths, Joined(widths));
-  SetKey(def, def_key::kTypes, Joined(types));
-  SetKey(def, def_key::kTitle, db.Header().name);
-  SetKey(def, def_key::kSort,
+  set_key(def, def_key::kWidths, Joined(widths));
+  set_key(def, def_key::kTypes, Joined(types));
+  set_key(def, def_key::kTitle, db.Header().name);
+  set_key(def, def_key::kSort,
          Joined({NaturalText(static_cast<uint32_t>(db.GetSortField(1))),
                  NaturalText(static_cast<uint32_t>(db.GetSortField(2))),
                  NaturalText(static_cast<uint32_t>(db.GetSortField(3)))}));
-  SetKey(def, def_key::kFind, NaturalText(static_cast<uint32_t>(db.GetFindField())) + "," + db.GetFindString());
-  SetKey(def, def_key::kFilter,
+  set_key(def, def_key::kFind, NaturalText(static_cast<uint32_t>(db.GetFindField())) + "," + db.GetFindString());
+  set_key(def, def_key::kFilter,
          NaturalText(static_cast<uint32_t>(db.GetFilterField())) + "," + db.GetFilterString());
-  SetKey(def, def_key::kFirstCol, NaturalText(static_cast<uint32_t>(db.GetFirstColumn())));
-  SetKey(def, def_key::kCategory, NaturalText(static_cast<uint32_t>(db.GetCategory())));
-  SetKey(def, def_key::kReadOnly, db.GetReadOnly() ? kDefTrue : kDefFalse);
+  set_key(def, def_key::kFirstCol, NaturalText(static_cast<uint32_t>(db.GetFirstColumn())));
+  set_key(def, def_key::kCategory, NaturalText(static_cast<uint32_t>(db.GetCategory())));
+  set_key(def, def_key::kReadOnly, db.GetReadOnly() ? kDefTrue : kDefFalse);
 
   for (int32_t f : fields) {
     if (db.GetFieldType(f) != field_type::kList) continue;
     std::vector<std::string> values;
     for (int j = 1; j <= db.PopupCount(f); ++j) values.push_back(db.GetPopupValue(j, f));
-    SetKey(def, PopupKey(f), Joined(values));
+    set_key(def, PopupKey(f), Joined(values));
   }
 
   if (!HasPresetsAndDefaults(db)) return;
-  for (int k = 1; k <= kPresetCount; ++k) SetKey(def, FilterPresetKey(k), FormatFilterPreset(db.GetFilterPreset(k)));
+  for (int k = 1; k <= kPresetCount; ++k) set_key(def, FilterPresetKey(k), FormatFilterPreset(db.GetFilterPreset(k)));
   for (int k = 1; k <= kPresetCount; ++k) {
     SortPreset preset;
     preset.name = db.GetSortPresetName(k);
     for (size_t j = 0; j < preset.fields.size(); ++j) {
       preset.fields[j] = static_cast<int16_t>(db.GetSortPresetField(static_cast<int>(j) + 1, k));
     }
-    SetKey(def, SortPresetKey(k), FormatSortPreset(preset));
+    set_key(def, SortPresetKey(k), FormatSortPreset(preset));
   }
   for (int32_t f : fields) {
     const std::string value = db.GetDefault(f);
     if (!value.empty()) {
-      SetKey(def, DefaultKey(f), value);
+      set_key(def, DefaultKey(f), value);
     } else if (!def.Get(kDefSection, DefaultKey(f)).value_or("").empty()) {
       // Clear a default an earlier export left behind, without adding empty keys otherwise.
-      SetKey(def, DefaultKey(f), "");
+      set_key(def, DefaultKey(f), "");
     }
   }
 }
 
-void ExportCSV(TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name) {
+void ExportCSV(TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name,
+               TextDialect dialect) {
   const std::string csv_name = ExportCsvName(file_name);
   db.Report(kWritingFormat, {csv_name});
-  ReplaceFileWith(csv_name, [&](ByteSink& sink) { WriteCsvExport(db, selection, sink); });
+  ReplaceFileWith(csv_name, [&](ByteSink& sink) { WriteCsvExport(db, selection, sink, dialect); });
   db.Report("");
 
   const std::string def_name = ExportDefName(file_name);
@@ -312,7 +336,7 @@ void ExportCSV(TJFILE& db, const std::vector<int32_t>& selection, const std::str
   ProfileDocument def;
   // An existing DEF file that cannot be read would lose its other keys when rewritten.
   if (!def.Load(def_path) && PathExists(def_path)) throw EFOpenError("Cannot open file " + def_name);
-  SetDefKeys(db, selection, def);
+  SetDefKeys(db, selection, def, dialect);
   if (def.modified() && !def.Save(def_path)) throw EFCreateError("Cannot create file " + def_name);
   db.Report("");
 }

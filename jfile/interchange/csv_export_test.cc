@@ -85,6 +85,33 @@ TEST_F(CsvExportTest, CsvBytesOfEverySelection) {
   }
 }
 
+// UTF-8: a byte-order mark, every byte as its character (0xCF is a letter, 0x81 a control character), quotes
+// written twice, line feeds and carriage returns kept inside the quotes.
+TEST_F(CsvExportTest, Utf8CsvBytes) {
+  db_.SetFieldName("Na\"me", 1);
+  db_.SetFieldValue("\xCF\x81\x80\xE9\"", 6, 1);
+  const std::string expected = testing::Hex(R"(
+      EF BB BF 22 "Na" 22 22 "me" 22 2C 22 "Memo" 22 0D 0A
+      22 "a" 22 22 "b" 22 22 "c" 22 2C 22 "x,y" 22 0D 0A
+      22 "Ann" 22 2C 22 "a" 0A "b" 0D "c" 22 0D 0A)");
+  EXPECT_EQ(testing::ToHex(CsvExportBytes(db_, {1, 2}, TextDialect::kUtf8)), testing::ToHex(expected));
+  EXPECT_EQ(testing::ToHex(CsvExportBytes(db_, {3, 6}, TextDialect::kUtf8)),
+            testing::ToHex(testing::Hex(R"(
+                EF BB BF 22 "Born" 22 2C 22 "Size" 22 0D 0A
+                22 "07 Mar 2002" 22 2C 22 C3 8F C2 81 E2 82 AC C3 A9 22 22 22 0D 0A
+                22 "2/30/2001" 22 2C 22 "M" 22 0D 0A)")));
+}
+
+TEST_F(CsvExportTest, Utf8DefFile) {
+  db_.Header().name = "Caf\xE9";
+  db_.SetPopupValue("R\xF6t", 1, 5);
+  ExportCSV(db_, {1, 5}, dir_.File("out"), TextDialect::kUtf8);
+  const std::string def = ReadFileBytes(dir_.File("out.DEF"));
+  EXPECT_NE(def.find("Title=Caf\xC3\xA9\r\n"), std::string::npos) << def;
+  EXPECT_NE(def.find("Popup5=R\xC3\xB6t,Green\r\n"), std::string::npos) << def;
+  EXPECT_EQ(ReadFileBytes(dir_.File("out.CSV")), CsvExportBytes(db_, {1, 5}, TextDialect::kUtf8));
+}
+
 TEST_F(CsvExportTest, NoRecordsGiveOneLine) {
   db_.SetRecordCount(0);
   EXPECT_EQ(CsvExportBytes(db_, {1, 2}), "\"Name\",\"Memo\"\r\n");

@@ -1,5 +1,7 @@
 #include "jfile/interchange/csv_import.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -9,6 +11,7 @@
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/def_import.h"
+#include "jfile/interchange/utf8_csv.h"
 #include "jfile/model/field_types.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
@@ -69,6 +72,47 @@ void ParseRecord(std::string_view line, int count, int r, Visit&& value) {
   }
 }
 
+// The records of a UTF-8 file, the first holding the field names.
+struct Utf8Records {
+  std::vector<CsvValueSpan> values;
+  std::vector<size_t> first;  // index into values of each record's first value
+  size_t Count() const { return first.size(); }
+  std::span<const CsvValueSpan> Record(size_t k) const {
+    const size_t end = k + 1 < first.size() ? first[k + 1] : values.size();
+    return std::span<const CsvValueSpan>(values).subspan(first[k], end - first[k]);
+  }
+};
+
+// The field names of a UTF-8 file's first record, quoted or not, cut to kMaxFieldNameLength; an empty record
+// (an empty line) holds none.
+std::vector<std::string> Utf8FieldNames(std::string_view text, std::span<const CsvValueSpan> record) {
+  std::vector<std::string> names;
+  if (record.size() == 1 && record[0].length == 0) return names;
+  std::string line;
+  for (const CsvValueSpan& v : record) line += (line.empty() ? "" : ",") + std::string(text.substr(v.offset, v.length));
+  for (const CsvValueSpan& v : record) {
+    std::string name(text.substr(v.offset, std::min<size_t>(v.length, kMaxFieldNameLength)));
+    if (name.empty()) Fail("Empty field name in field name line: \"" + line + "\"");
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Calls value(i, text) for fields 1..count of record r of a UTF-8 file. Fewer values than fields, or a non-empty
+// value past them, raise.
+template <typename Visit>
+void ParseUtf8Record(std::string_view text, std::span<const CsvValueSpan> record, int count, int r, Visit&& value) {
+  const std::string number = "#" + IntegerText(r);
+  if (record.size() < static_cast<size_t>(count)) Fail("Invalid number of fields in record " + number);
+  for (size_t k = static_cast<size_t>(count); k < record.size(); ++k) {
+    if (record[k].length > 0) Fail("More values than fields in record " + number);
+  }
+  for (int i = 1; i <= count; ++i) {
+    const CsvValueSpan& v = record[static_cast<size_t>(i - 1)];
+    value(i, std::string(text.substr(v.offset, v.length)));
+  }
+}
+
 // The distinct non-empty values of one LIST field, in order of first appearance.
 struct PopupCollection {
   std::vector<std::string> values;
@@ -97,29 +141,47 @@ void SetPopupList(TJFILE& db, int i, const PopupCollection& collected) {
 
 }  // namespace
 
-void ImportCSV(TJFILE& db, const std::string& file_name) {
+void ImportCSV(TJFILE& db, const std::string& file_name, TextDialect dialect) {
+  const bool utf8 = dialect == TextDialect::kUtf8;
   const std::string csv_name = ExportCsvName(file_name);
   db.Report(kReadingFormat, {csv_name});
-  // The file is mapped, not copied; cleaning its lines copies only the pages they change. The values are copied
-  // into the records, so the mapping ends with the import.
+  // The file is mapped, not copied; cleaning its lines (or converting its UTF-8) copies only the pages they
+  // change. The values are copied into the records, so the mapping ends with the import.
   PrivateBytes file = MapWholeFilePrivately(csv_name, FileOpenMode::kReadOnly);
   const std::string_view text(file.bytes.data(), file.bytes.size());
-  std::vector<Line> lines;
   const size_t held = static_cast<size_t>(db.RecordCount());
-  ForEachCsvLine(file.bytes, [&](size_t begin, size_t end) {
-    if (held + lines.size() > pdb_layout::kMaxRecords) throw ERangeError(std::string(kPrefix) + "Too many records!");
-    lines.push_back({begin, end});
-    return true;
-  });
+  const auto count_line = [&](size_t lines_read) {
+    if (held + lines_read > pdb_layout::kMaxRecords) throw ERangeError(std::string(kPrefix) + "Too many records!");
+  };
+  std::vector<Line> lines;  // Windows-1252: the file's lines
+  Utf8Records records;      // UTF-8: the file's records, converted where they lie
+  if (utf8) {
+    Utf8CsvReader reader(file.bytes, kPrefix);
+    std::vector<CsvValueSpan> values;
+    while (!reader.AtEnd()) {
+      count_line(records.Count());
+      reader.ReadRecord(values);
+      records.first.push_back(records.values.size());
+      records.values.insert(records.values.end(), values.begin(), values.end());
+    }
+  } else {
+    ForEachCsvLine(file.bytes, [&](size_t begin, size_t end) {
+      count_line(lines.size());
+      lines.push_back({begin, end});
+      return true;
+    });
+  }
   db.Report("");
   const auto line_text = [&](size_t k) {
     return text.substr(lines[k].begin, lines[k].end - lines[k].begin);
   };
+  const size_t read = utf8 ? records.Count() : lines.size();
 
   const std::string def_name = ExportDefName(csv_name);
   db.Report(kReadingFormat, {def_name});
 
-  const std::vector<std::string> names = lines.empty() ? std::vector<std::string>() : FieldNames(line_text(0));
+  std::vector<std::string> names;
+  if (read > 0) names = utf8 ? Utf8FieldNames(text, records.Record(0)) : FieldNames(line_text(0));
   const int n = static_cast<int>(names.size());
   const int limit = MaxFieldCount(db.GetDataBaseMode());
   if (n > limit) {
@@ -129,14 +191,22 @@ void ImportCSV(TJFILE& db, const std::string& file_name) {
   db.SetFieldCount(n);
   for (int i = 1; i <= n; ++i) db.SetFieldName(names[static_cast<size_t>(i - 1)], i);
 
-  ApplyDefFile(db, def_name);
+  ApplyDefFile(db, def_name, dialect);
 
-  const int records = lines.empty() ? 0 : static_cast<int>(lines.size()) - 1;
-  db.SetRecordCount(static_cast<uint16_t>(records));
+  const int records_read = read == 0 ? 0 : static_cast<int>(read) - 1;
+  db.SetRecordCount(static_cast<uint16_t>(records_read));
   const int count = db.GetFieldCount();
+  // Calls value(i, text) for the fields of record r, the text as the record is to hold it.
+  const auto parse = [&](int r, auto&& value) {
+    if (utf8) {
+      ParseUtf8Record(text, records.Record(static_cast<size_t>(r)), count, r, value);
+    } else {
+      ParseRecord(line_text(static_cast<size_t>(r)), count, r,
+                  [&](int i, std::string_view v) { value(i, RestoreLineFeeds(std::string(v))); });
+    }
+  };
   const auto store = [&](int r) {
-    ParseRecord(line_text(static_cast<size_t>(r)), count, r,
-                [&](int i, std::string_view value) { db.SetFieldValue(RestoreLineFeeds(std::string(value)), i, r); });
+    parse(r, [&](int i, std::string value) { db.SetFieldValue(std::move(value), i, r); });
   };
 
   // Every line is checked before any popup list is set: a list set in a database read from a file renames the
@@ -146,10 +216,10 @@ void ImportCSV(TJFILE& db, const std::string& file_name) {
   for (int i = 1; i <= count; ++i) is_list[static_cast<size_t>(i - 1)] = db.GetFieldType(i) == field_type::kList;
   int checked = 0;
   try {
-    for (int r = 1; r <= records; ++r) {
-      ParseRecord(line_text(static_cast<size_t>(r)), count, r, [&](int i, std::string_view value) {
+    for (int r = 1; r <= records_read; ++r) {
+      parse(r, [&](int i, const std::string& value) {
         const size_t k = static_cast<size_t>(i - 1);
-        if (is_list[k]) popups[k].Add(RestoreLineFeeds(std::string(value)));
+        if (is_list[k]) popups[k].Add(value);
       });
       checked = r;
     }
@@ -160,7 +230,7 @@ void ImportCSV(TJFILE& db, const std::string& file_name) {
   for (int i = 1; i <= count; ++i) {
     if (is_list[static_cast<size_t>(i - 1)]) SetPopupList(db, i, popups[static_cast<size_t>(i - 1)]);
   }
-  for (int r = 1; r <= records; ++r) store(r);
+  for (int r = 1; r <= records_read; ++r) store(r);
   // Values read from a file that another program changed meanwhile are not to be trusted.
   CheckMappedFiles();
 }

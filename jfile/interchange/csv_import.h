@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 
 namespace jf {
@@ -25,6 +26,13 @@ inline constexpr int kMaxImportLines = 65536;
 // "<name> was changed by another program while it was read" when the CSV file changed under the import. The
 // first error stops the import: the fields, their names, the DEF settings and the records before the failing one
 // stay set.
-void ImportCSV(TJFILE& db, const std::string& file_name);
+//
+// With TextDialect::kUtf8 the CSV and DEF files are read as UTF-8 (a byte-order mark skipped) and converted to
+// Windows-1252; names and values may also stand without quotes (a value then runs to the next comma), a quote
+// inside a quoted value is written twice, and line feeds inside quotes are kept. A record with more non-empty
+// values than there are fields, a character Windows-1252 cannot hold, bytes that are not UTF-8, a quote not
+// closed at the end of the file or text after a closing quote raise EFormatError ("ImportCSV: line <n>, field
+// <k>: ..." where a character is to blame) before anything is set.
+void ImportCSV(TJFILE& db, const std::string& file_name, TextDialect dialect = TextDialect::kWindows1252);
 
 }  // namespace jf

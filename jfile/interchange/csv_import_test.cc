@@ -40,10 +40,11 @@ class CsvImportTest : public ::testing::Test {
  protected:
   void SetUp() override { db_.CreateNew(dir_.File("db.pdb")); }
   // Writes data.csv (and data.DEF when def is given) and imports data.csv into db_.
-  std::string Import(const std::string& csv, const std::string& def = "") {
+  std::string Import(const std::string& csv, const std::string& def = "",
+                     TextDialect dialect = TextDialect::kWindows1252) {
     WriteFileBytes(dir_.File("data.csv"), csv);
     if (!def.empty()) WriteFileBytes(dir_.File("data.DEF"), "[JFilePro]\r\n" + def);
-    return Outcome([&] { ImportCSV(db_, dir_.File("data.csv")); });
+    return Outcome([&] { ImportCSV(db_, dir_.File("data.csv"), dialect); });
   }
 
   TempDir dir_;
@@ -102,6 +103,86 @@ TEST_F(CsvImportTest, FieldsRecordsAndPopupsFromBytes) {
   EXPECT_EQ(Popups(db_, 2), (std::vector<std::string>{"Red", "Blue", "Green"}));
   EXPECT_EQ(db_.reports, (std::vector<std::string>{"Reading %s|" + dir_.File("data.csv"), "",
                                                    "Reading %s|" + dir_.File("data.DEF")}));
+}
+
+// UTF-8: quoted and unquoted names and values, quotes written twice, line feeds and carriage returns kept inside
+// quotes, 0xCF a letter, the DEF file converted too; a byte-order mark is skipped when there is one.
+TEST_F(CsvImportTest, Utf8FieldsAndRecords) {
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    SetUp();
+    const std::string csv = mark +
+                            "Name,\"Col\"\"our\",Memo\r\n"
+                            "Ann,\"R\xC3\xB6" "d\",\"a\nb\r\nc, \"\"d\"\"\"\r\n"
+                            "\xC3\x8F\xE2\x82\xAC\xC2\x81,,\n"
+                            ",Blue,\"\"\n";
+    ASSERT_EQ(Import(csv, "Types=STRING,LIST,STRING\r\nTitle=Caf\xC3\xA9\r\n", TextDialect::kUtf8), "ok");
+    ASSERT_EQ(db_.GetFieldCount(), 3);
+    EXPECT_EQ(db_.GetFieldName(2), "Col\"our");
+    EXPECT_EQ(db_.Header().name, "Caf\xE9");
+    ASSERT_EQ(db_.RecordCount(), 3);
+    EXPECT_EQ(Record(db_, 1), (std::vector<std::string>{"Ann", "R\xF6" "d", "a\nb\r\nc, \"d\""}));
+    EXPECT_EQ(Record(db_, 2), (std::vector<std::string>{"\xCF\x80\x81", "", ""}));
+    EXPECT_EQ(Record(db_, 3), (std::vector<std::string>{"", "Blue", ""}));
+    EXPECT_EQ(Popups(db_, 2), (std::vector<std::string>{"R\xF6" "d", "Blue"}));
+  }
+}
+
+// UTF-8 the database cannot take is refused before anything is set, with the line and field where it stands.
+TEST_F(CsvImportTest, Utf8Failures) {
+  struct Case {
+    std::string csv;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"A,B\r\n1,\"x\ny\",\xC5\x82\r\n",
+       "EFormatError: ImportCSV: line 3, field 3: the character \"\xC5\x82\" (U+0142) has no place in Windows-1252"},
+      {"A,B\r\n1,\xF0\x9F\x98\x80\r\n",
+       "EFormatError: ImportCSV: line 2, field 2: the character \"\xF0\x9F\x98\x80\" (U+1F600) has no place in "
+       "Windows-1252"},
+      {"A,B\r\n\xC2\x80\r\n", "EFormatError: ImportCSV: line 2, field 1: the character (U+0080) has no place in "
+                                "Windows-1252"},
+      {"A,B\r\n1,\xC3\x28\r\n", "EFormatError: ImportCSV: line 2, field 2: the bytes 0xC3 0x28 are not UTF-8"},
+      {"A,\xFF\r\n", "EFormatError: ImportCSV: line 1, field 2: the byte 0xFF is not UTF-8"},
+      {"A,B\r\n1,\"2\r\n3\r\n",
+       "EFormatError: ImportCSV: line 2, field 2: the double quote that opens the value is not closed before the "
+       "end of the file"},
+      {"A,B\r\n\"1\"x,2\r\n",
+       "EFormatError: ImportCSV: line 2, field 1: text follows the closing double quote (a double quote inside a "
+       "quoted value is written twice)"},
+      {"A,B\r\n1,2,3\r\n", "EFormatError: ImportCSV: More values than fields in record #1"},
+      {"A,B\r\n1\r\n", "EFormatError: ImportCSV: Invalid number of fields in record #1"},
+      {"A,,B\r\n", "EFormatError: ImportCSV: Empty field name in field name line: \"A,,B\""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    EXPECT_EQ(Import(c.csv, "", TextDialect::kUtf8), c.outcome) << c.csv;
+  }
+  SetUp();
+  EXPECT_EQ(Import("A\r\nx\r\n", "Title=\xC5\x82\r\n", TextDialect::kUtf8),
+            "EFormatError: ImportDEF: " + dir_.File("data.DEF") +
+                ", line 2: the character \"\xC5\x82\" (U+0142) has no place in Windows-1252");
+}
+
+// Every byte a value can hold comes back through the UTF-8 export and import.
+TEST_F(CsvImportTest, Utf8RoundTripOfEveryByte) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  RecordingJFILE source;
+  source.CreateNew(dir_.File("source.pdb"));
+  source.SetFieldCount(2);
+  source.SetFieldName("A\",\xCF", 1);
+  source.SetFieldName("B", 2);
+  source.SetRecordCount(2);
+  source.SetFieldValue(every, 1, 1);
+  source.SetFieldValue("\"", 2, 1);
+  source.SetFieldValue("", 1, 2);
+  source.SetFieldValue("\",\"\n", 2, 2);
+  ExportCSV(source, {1, 2}, dir_.File("data"), TextDialect::kUtf8);
+  ASSERT_EQ(Outcome([&] { ImportCSV(db_, dir_.File("data.CSV"), TextDialect::kUtf8); }), "ok");
+  EXPECT_EQ(db_.GetFieldName(1), "A\",\xCF");
+  ASSERT_EQ(db_.RecordCount(), 2);
+  EXPECT_EQ(testing::ToHex(db_.GetFieldValue(1, 1)), testing::ToHex(every));
+  EXPECT_EQ(Record(db_, 2), (std::vector<std::string>{"", "\",\"\n"}));
 }
 
 TEST_F(CsvImportTest, EmptyFilesAndNameLinesOnly) {

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "common/file_names.h"
 #include "common/strings.h"
+#include "common/utf8_text.h"
 #include "jfile/model/field_types.h"
 
 namespace jf {
@@ -50,6 +51,12 @@ std::string RestoreLineFeeds(std::string value) {
 std::string DefValueText(std::string value) {
   value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
   return SubstituteLineFeeds(std::move(value));
+}
+
+bool LoadDefDocument(ProfileDocument& def, const std::string& path, TextDialect dialect, const std::string& where) {
+  if (!def.Load(path)) return false;
+  if (dialect == TextDialect::kUtf8) def = ProfileDocument(Utf8ToWindows1252(def.Bytes(), where));
+  return true;
 }
 
 std::string ExportCsvName(const std::string& name) { return DefaultExtension(name, kCsvExtension); }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/settings.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 
 namespace jf {
@@ -58,6 +60,11 @@ std::string RestoreLineFeeds(std::string value);
 // A value as a DEF line can hold it: line feeds become the substitute byte and carriage returns are dropped,
 // so a multi-line value is neither lost nor able to break the file's lines.
 std::string DefValueText(std::string value);
+
+// Loads the DEF file at path into def as ProfileDocument::Load does (false when it exists but cannot be read).
+// In UTF-8 its text is converted to Windows-1252 first; a character Windows-1252 cannot hold, or bytes that are
+// not UTF-8, raise EFormatError "<where>line <n>: <problem>".
+bool LoadDefDocument(ProfileDocument& def, const std::string& path, TextDialect dialect, const std::string& where);
 
 // The CSV name of an export: name with the extension CSV added when it has none.
 std::string ExportCsvName(const std::string& name);

@@ -95,11 +95,13 @@ void ApplyFieldAndText(const std::string& value, const std::string& what, const 
 
 }  // namespace
 
-void ApplyDefFile(TJFILE& db, const std::string& def_path) {
+void ApplyDefFile(TJFILE& db, const std::string& def_path, TextDialect dialect) {
   const std::string path = FilePathPart(def_path).empty() ? kCurrentFolder + def_path : def_path;
   ProfileDocument def;
   // A DEF file that is there but cannot be read must not pass for a missing one.
-  if (!def.Load(path)) throw EFOpenError("Cannot open file " + def_path);
+  if (!LoadDefDocument(def, path, dialect, std::string(kPrefix) + ": " + def_path + ", ")) {
+    throw EFOpenError("Cannot open file " + def_path);
+  }
   const auto value = [&def](const std::string& key) { return def.Get(kDefSection, key).value_or(std::string()); };
   const bool presets = db.GetDataBaseMode() == DataBaseMode::JF5 || db.GetDataBaseMode() == DataBaseMode::JF6;
   const int n = db.GetFieldCount();
@@ -175,12 +177,12 @@ void ApplyDefFile(TJFILE& db, const std::string& def_path) {
   }
 }
 
-void ImportDEF(TJFILE& db, const std::string& file_name) {
+void ImportDEF(TJFILE& db, const std::string& file_name, TextDialect dialect) {
   std::string name = file_name;
   const std::string own = db.FileName();
   if (FilePathPart(name).empty()) name = FilePathPart(own) + name;
   if (FileNamePart(name).empty()) name = ForceExtension(TrueCasePath(name) + FileNamePart(own), kDefExtension);
-  ApplyDefFile(db, DefaultExtension(name, kDefExtension));
+  ApplyDefFile(db, DefaultExtension(name, kDefExtension), dialect);
 }
 
 }  // namespace jf

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 
 namespace jf {
@@ -21,11 +22,12 @@ namespace jf {
 // the find, filter, first column, read-only and category settings, may already be applied; types, widths, sort
 // fields and presets are applied only when everything before them was accepted.
 //
-// A list or setting the file leaves empty keeps the database's current value.
-void ImportDEF(TJFILE& db, const std::string& file_name);
+// A list or setting the file leaves empty keeps the database's current value. With TextDialect::kUtf8 the file
+// is read as UTF-8 (LoadDefDocument).
+void ImportDEF(TJFILE& db, const std::string& file_name, TextDialect dialect = TextDialect::kWindows1252);
 
 // Applies the DEF file at def_path as ImportDEF does, taking the name as it stands (a name without a folder
 // means the current folder).
-void ApplyDefFile(TJFILE& db, const std::string& def_path);
+void ApplyDefFile(TJFILE& db, const std::string& def_path, TextDialect dialect = TextDialect::kWindows1252);
 
 }  // namespace jf

@@ -9,6 +9,7 @@
 #include "common/block_writer.h"
 #include "common/file_names.h"
 #include "common/strings.h"
+#include "common/utf8_text.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/field_selection.h"
 
@@ -91,7 +92,13 @@ std::vector<int32_t> TextColumns(const std::vector<int32_t>& selection) {
 std::string ExportHtmlName(const std::string& name) { return DefaultExtension(name, kHtmlExtension); }
 std::string ExportTextName(const std::string& name) { return DefaultExtension(name, kTextExtension); }
 
-void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {
+void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, TextDialect dialect) {
+  if (dialect == TextDialect::kUtf8) {
+    // The markup is ASCII, so converting every byte converts the texts alone.
+    Utf8ConvertingSink utf8(sink);
+    WriteHtmlExport(db, selection, utf8, TextDialect::kWindows1252);
+    return;
+  }
   const std::vector<int32_t> columns = SelectedFields(selection);
   BlockWriter out(sink);
   PutLine(out, "<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>");
@@ -111,12 +118,13 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   out.Flush();
 }
 
-std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
-  return BytesWrittenBy([&](ByteSink& sink) { WriteHtmlExport(db, selection, sink); });
+std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection, TextDialect dialect) {
+  return BytesWrittenBy([&](ByteSink& sink) { WriteHtmlExport(db, selection, sink, dialect); });
 }
 
-void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name) {
-  ReplaceFileWith(ExportHtmlName(file_name), [&](ByteSink& sink) { WriteHtmlExport(db, selection, sink); });
+void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name,
+                TextDialect dialect) {
+  ReplaceFileWith(ExportHtmlName(file_name), [&](ByteSink& sink) { WriteHtmlExport(db, selection, sink, dialect); });
 }
 
 void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink) {

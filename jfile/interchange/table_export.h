@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/stream.h"
 
@@ -19,15 +20,19 @@ inline constexpr int kMaxTextTableColumns = kMaxFields;
 // Writes the HTML table of the fields in selection (1-based field numbers, in column order; an entry 0 is
 // skipped) to file_name, which gets the extension HTM when it has none and is not expanded. The file is replaced
 // whole or not at all; a failure raises EInOutError (EFCreateError when the file cannot be made) and leaves an
-// existing file as it was. Reports nothing.
-void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name);
+// existing file as it was. Reports nothing. With TextDialect::kUtf8 the same fragment is written in UTF-8 (no
+// byte-order mark: the fragment is pasted into pages).
+void ExportHTML(const TJFILE& db, const std::vector<int32_t>& selection, const std::string& file_name,
+                TextDialect dialect = TextDialect::kWindows1252);
 
 // The HTML file's bytes, lines ended by CR LF: the table line, the title row (the database name across every
 // column), the heading row, a row per record in database order, the closing line. A cell shows "&nbsp;" for an
 // empty value, "<BR>" for each line feed and "&nbsp;-&nbsp;" for each " - ".
-std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection);
+std::string HtmlExportBytes(const TJFILE& db, const std::vector<int32_t>& selection,
+                            TextDialect dialect = TextDialect::kWindows1252);
 // Writes the HTML file's bytes into sink as they are made, in large blocks; raises what the sink raises.
-void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink);
+void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink,
+                     TextDialect dialect = TextDialect::kWindows1252);
 
 // Writes the text table of the fields in selection (entries 0 skipped) to file_name, which gets the extension
 // TXT when it has none and is not expanded; replaced whole or not at all, failures as for ExportHTML. Raises

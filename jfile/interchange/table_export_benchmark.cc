@@ -28,6 +28,13 @@ void Fill(Table& table, int records) {
 
 using ExportBytes = std::string (*)(const TJFILE&, const std::vector<int32_t>&);
 
+std::string HtmlBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+  return HtmlExportBytes(db, selection);
+}
+std::string Utf8HtmlBytes(const TJFILE& db, const std::vector<int32_t>& selection) {
+  return HtmlExportBytes(db, selection, TextDialect::kUtf8);
+}
+
 template <ExportBytes Export>
 void BM_Export(benchmark::State& state) {
   Table table;
@@ -35,7 +42,8 @@ void BM_Export(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Export(table.db, table.selection));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK_TEMPLATE(BM_Export, HtmlExportBytes)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, HtmlBytes)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Export, Utf8HtmlBytes)->Arg(65535)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Export, TextExportBytes)->Arg(4096)->Arg(16384)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,6 +63,25 @@ TEST(HtmlExportTest, ContactsExampleGivesThirteenLines) {
             "</TABLE>\r\n");
 }
 
+// UTF-8: the same fragment, no byte-order mark, every Windows-1252 byte of the title, names and values as its
+// character, markup untouched.
+TEST(HtmlExportTest, Utf8Fragment) {
+  TJFILE db;
+  Fill(db, "Caf\xE9", {{"N\xE4me"}}, {{"<b>\x80 \x9D\xCF</b> - x\ny"}});
+  EXPECT_EQ(testing::ToHex(HtmlExportBytes(db, {1}, TextDialect::kUtf8)),
+            testing::ToHex("<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=4>\r\n"
+                           "<TR>\r\n"
+                           "  <TD COLSPAN=1 ALIGN=CENTER><CENTER><H1>Caf\xC3\xA9</H1></CENTER></TD>\r\n"
+                           "</TR>\r\n"
+                           "<TR>\r\n"
+                           "  <TD>N\xC3\xA4me</TD>\r\n"
+                           "</TR>\r\n"
+                           "<TR>\r\n"
+                           "  <TD><b>\xE2\x82\xAC \xC2\x9D\xC3\x8F</b>&nbsp;-&nbsp;x<BR>y</TD>\r\n"
+                           "</TR>\r\n"
+                           "</TABLE>\r\n"));
+}
+
 TEST(HtmlExportTest, CellTexts) {
   struct Case {
     std::string value;

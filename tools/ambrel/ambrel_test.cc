@@ -11,6 +11,7 @@
 #include "jfile/model/jfile.h"
 #include "platform/directory.h"
 #include "testing/test_util.h"
+#include "tools/ambrel/ambrel_test_support.h"
 
 namespace jf {
 namespace {
@@ -24,8 +25,11 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-using StringList = std::vector<std::string>;
-using Records = std::vector<StringList>;
+using testing::ExpectPalmFile;
+using testing::ExpectPalmFileAgrees;
+using testing::LoadedRecords;
+using testing::Records;
+using testing::StringList;
 
 const StringList kBanner = {"", "Ambrel/32 1.35", ""};
 
@@ -56,63 +60,6 @@ std::string Def(const StringList& keys) {
   std::string text = "[JFilePro]\r\n";
   for (const std::string& key : keys) text += key + "\r\n";
   return text;
-}
-
-// The values of a record as the file stores them: NUL-terminated texts, after a table of 16-bit lengths in every
-// layout but 3.x.
-StringList DecodeRecord(const std::string& bytes, bool length_table, int fields) {
-  StringList values;
-  size_t pos = length_table ? static_cast<size_t>(2 * fields) : 0;
-  for (int i = 0; i < fields; ++i) {
-    const size_t nul = bytes.find('\0', pos);
-    if (nul == std::string::npos) {
-      ADD_FAILURE() << "record ends early";
-      break;
-    }
-    if (length_table) {
-      EXPECT_EQ(GetBig16(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 * i), nul - pos + 1);
-    }
-    values.push_back(bytes.substr(pos, nul - pos));
-    pos = nul + 1;
-  }
-  EXPECT_EQ(pos, bytes.size());
-  return values;
-}
-
-// Checks the file with the independent reader: name, type and creator, and every record's values.
-void ExpectPalmFile(const std::string& path, const std::string& name, const std::string& type_creator,
-                    const Records& records) {
-  SCOPED_TRACE(path);
-  if (!testing::PalmPdbAvailable()) {
-    std::cout << "Palm::PDB is not installed; skipping the independent check\n";
-    return;
-  }
-  const testing::PalmPdbView view = testing::ReadWithPalmPdb(path);
-  ASSERT_TRUE(view.ok) << view.error;
-  EXPECT_EQ(view.name, name);
-  EXPECT_EQ(view.type + view.creator, type_creator);
-  ASSERT_EQ(view.records.size(), records.size());
-  const bool length_table = type_creator != "JfDbJBas";
-  for (size_t r = 0; r < records.size(); ++r) {
-    EXPECT_EQ(view.record_attributes[r], 64);
-    EXPECT_EQ(DecodeRecord(view.records[r], length_table, static_cast<int>(records[r].size())), records[r])
-        << "record " << r + 1;
-  }
-}
-
-Records LoadedRecords(const TJFILE& db) {
-  Records records;
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    StringList values;
-    for (int i = 1; i <= db.GetFieldCount(); ++i) values.push_back(db.GetFieldValue(i, r));
-    records.push_back(values);
-  }
-  return records;
-}
-
-// The independent reader sees the same name, ids and records as the library.
-void ExpectPalmFileAgrees(const std::string& path, const TJFILE& db) {
-  ExpectPalmFile(path, db.Header().name, IdText(db.Header().type) + IdText(db.Header().creator), LoadedRecords(db));
 }
 
 StringList FieldNames(const TJFILE& db) {

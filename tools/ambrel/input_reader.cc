@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/utf8_csv.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/field_types.h"
 
@@ -64,6 +65,42 @@ void SortPopupItems(std::vector<std::string>& items) {
   for (auto& entry : keyed) items.push_back(std::move(entry.second));
 }
 
+// Keeps value k (from 1) of kept line n as the reader keeps it, start and length within the text: fields past 50
+// are dropped, the filter text stripped when asked, an oversized value cut with a note. False when the filter
+// drops the line (k is then 1).
+bool KeepValue(std::string_view text, size_t start, size_t length, int k, int n, const ReaderOptions& options,
+               AmbrelTables& tables, const NoteSink& note) {
+  if (k > kMaxFields) return true;
+  if (k == 1 && n > 1 && !options.filter.empty()) {
+    if (!text.substr(start, length).starts_with(options.filter)) return false;
+    if (options.strip_filter) {
+      start += options.filter.size();
+      length -= options.filter.size();
+    }
+  }
+  if (length + 1 > options.length_limit) {
+    note(FieldNumberNote(k, n, length + 1));
+    length = options.length_limit == 0 ? 0 : options.length_limit - 1;
+  }
+  tables.lines.AddValue(start, length);
+  tables.field_count = std::max(tables.field_count, k);
+  return true;
+}
+
+void CheckKeptLines(int n, const std::string& file_name) {
+  if (n > kMaxKeptLines) {
+    throw ERangeError(file_name + ": more than " + std::to_string(kMaxKeptLines) +
+                      " lines to convert (the field-name line counted)");
+  }
+}
+
+void NoteTruncatedFields(int fields, const NoteSink& note) {
+  if (fields > kMaxFields) {
+    note("Input file truncated from " + std::to_string(fields) + " fields to " + std::to_string(kMaxFields) +
+         " fields!");
+  }
+}
+
 // Parses one line of the text (already free of carriage returns, substitutes turned back) and stores its values.
 class LineParser {
  public:
@@ -107,30 +144,11 @@ class LineParser {
       if (p == 0) break;
       // Past the value, its closing quote and the comma.
       const size_t next = std::min(end, cur + p + (quoted ? 1 : 0));
-      if (k > kMaxFields) {
-        cur = next;
-        continue;
+      if (!KeepValue(text_, cur, p - 1, k, n, options_, tables_, note_)) {
+        *fields = k;
+        return false;
       }
-      size_t value_start = cur;
-      size_t value_length = p - 1;
-      if (k == 1 && filtered) {
-        const std::string_view value(text_.data() + value_start, value_length);
-        if (!value.starts_with(options_.filter)) {
-          *fields = k;
-          return false;
-        }
-        first_value_matched = true;
-        if (options_.strip_filter) {
-          value_start += options_.filter.size();
-          value_length -= options_.filter.size();
-        }
-      }
-      if (value_length + 1 > options_.length_limit) {
-        note_(FieldNumberNote(k, n, value_length + 1));
-        value_length = options_.length_limit == 0 ? 0 : options_.length_limit - 1;
-      }
-      tables_.lines.AddValue(value_start, value_length);
-      tables_.field_count = std::max(tables_.field_count, k);
+      if (k == 1) first_value_matched = true;
       cur = next;
     }
     *fields = k;
@@ -144,6 +162,51 @@ class LineParser {
   AmbrelTables& tables_;
   const NoteSink& note_;
 };
+
+// ReadCsvText for UTF-8: the text converted where it lies, record by record.
+void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options, AmbrelTables& tables,
+                     const NoteSink& note) {
+  const std::span<char> bytes = tables.lines.Text();
+  const std::string_view text(bytes.data(), bytes.size());
+  Utf8CsvReader reader(bytes, file_name + ", ");
+  std::vector<CsvValueSpan> values;
+  int n = 0;
+  int header_fields = 0;
+  while (!reader.AtEnd()) {
+    const int line = reader.Line();
+    // As in the file's own form, the last field of a data line takes the rest of the line when it has no quotes.
+    const int rest_field = n >= 1 && header_fields <= kMaxFields ? tables.field_count : 0;
+    reader.ReadRecord(values, rest_field);
+    ++n;
+    tables.lines.StartLine();
+    // An empty first line is a database without fields.
+    if (n == 1 && values.size() == 1 && values[0].length == 0) values.clear();
+    const size_t fields = static_cast<size_t>(tables.field_count);
+    if (n > 1 && header_fields <= kMaxFields && values.size() > fields) {
+      // A value the database would have no field for is refused rather than dropped; empty ones hold nothing.
+      for (size_t k = fields; k < values.size(); ++k) {
+        if (values[k].length == 0) continue;
+        throw EFormatError(file_name + ", line " + std::to_string(line) + ", field " + std::to_string(k + 1) +
+                           ": more values than the field-name line names (" + std::to_string(fields) + ")");
+      }
+      values.resize(fields);
+    }
+    bool kept = true;
+    for (size_t k = 0; k < values.size() && kept; ++k) {
+      kept = KeepValue(text, values[k].offset, values[k].length, static_cast<int>(k) + 1, n, options, tables, note);
+    }
+    if (!kept) {
+      tables.lines.DropLastLine();
+      --n;
+      continue;
+    }
+    if (n == 1) {
+      header_fields = static_cast<int>(values.size());
+      NoteTruncatedFields(header_fields, note);
+    }
+    CheckKeptLines(n, file_name);
+  }
+}
 
 }  // namespace
 
@@ -220,6 +283,15 @@ bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderO
     throw ERangeError(file_name + ": the file is too large to convert");
   }
   tables.lines.Adopt(std::move(bytes));
+  if (options.dialect == TextDialect::kUtf8) {
+    try {
+      ReadUtf8CsvText(file_name, options, tables, note);
+    } catch (const EFormatError&) {
+      tables.lines.Clear();
+      throw;
+    }
+    return true;
+  }
   const std::span<char> text = tables.lines.Text();
 
   LineParser parser(std::string_view(text.data(), text.size()), options, tables, note);
@@ -247,15 +319,9 @@ bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderO
         return false;
       }
       header_fields = fields;
-      if (fields > kMaxFields) {
-        note("Input file truncated from " + std::to_string(fields) + " fields to " + std::to_string(kMaxFields) +
-             " fields!");
-      }
+      NoteTruncatedFields(fields, note);
     }
-    if (n > kMaxKeptLines) {
-      throw ERangeError(file_name + ": more than " + std::to_string(kMaxKeptLines) +
-                        " lines to convert (the field-name line counted)");
-    }
+    CheckKeptLines(n, file_name);
     return true;
   });
   return is_csv;

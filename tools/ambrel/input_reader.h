@@ -15,6 +15,7 @@
 
 #include "common/settings.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
@@ -39,6 +40,7 @@ struct ReaderOptions {
   size_t length_limit = 16000;  // L: a value of L characters or more keeps L - 1 of them
   std::string filter;           // keep only data lines whose first value starts with this; empty: all
   bool strip_filter = false;    // also remove the filter text from those first values
+  TextDialect dialect = TextDialect::kWindows1252;  // how the CSV and DEF files are written
 };
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
@@ -115,6 +117,12 @@ using NoteSink = std::function<void(const std::string&)>;
 // further, when the field-name line holds text but no quoted field name: the file is not a CSV file of this
 // format. (An empty field-name line is a database without fields.)
 // Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
+//
+// In UTF-8 (options.dialect) the text is converted to Windows-1252 where it lies, and a value may stand with or
+// without quotes, the field names too; the last field of a data line, unquoted, takes the rest of its line.
+// Raises EFormatError "<file_name>, line <n>, field <k>: ..." for a character Windows-1252 cannot hold, bytes
+// that are not UTF-8, a quote not closed at the end of the file, text after a closing quote, or a data line with
+// a non-empty value past the last field; nothing is kept then.
 bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
 // The same on a text of the process's own.

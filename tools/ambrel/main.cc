@@ -12,6 +12,8 @@
 #include "common/tool_main.h"
 #include "jfile/container/output_guard.h"
 #include "jfile/container/pdb_file.h"
+#include "jfile/interchange/def_format.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
@@ -55,7 +57,9 @@ const ToolInfo kInfo = {
         "",
         "By default, Ambrel will create JFile 5.0 databases, but you can override",
         "this by specifying /V3 or /V4 on the command line.",
-    }};
+    },
+    {"Options of this edition:",
+     "  /UTF8  read the CSV and DEF files in UTF-8, as \"ostrin /UTF8\" and spreadsheets write them"}};
 
 constexpr int kMaxPositional = 5;
 constexpr char kInputExtension[] = "CSV";
@@ -103,8 +107,16 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
     ReportFileError(input + " is a Palm database, not a CSV file");
     return false;
   }
-  // A DEF file or a plain spreadsheet export has no quoted field names and gives no database.
-  if (!ReadCsvText(std::move(bytes), input, options, tables, PrintNote)) {
+  // A DEF file or a plain spreadsheet export has no quoted field names and gives no database; UTF-8 text that
+  // the database cannot hold gives none either.
+  bool is_csv = false;
+  try {
+    is_csv = ReadCsvText(std::move(bytes), input, options, tables, PrintNote);
+  } catch (const EFormatError& error) {
+    ReportFileError(error.what());
+    return false;
+  }
+  if (!is_csv) {
     ReportFileError(input + " has no quoted field names: not a CSV file of this format");
     return false;
   }
@@ -114,7 +126,14 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
   if (const std::string def_name = DefFileName(input, output); !def_name.empty()) {
     Out("Reading " + def_name);
     ProfileDocument def;
-    if (!def.Load(def_name)) throw EFOpenError("Cannot open file " + def_name);
+    try {
+      if (!LoadDefDocument(def, def_name, options.dialect, def_name + ", ")) {
+        throw EFOpenError("Cannot open file " + def_name);
+      }
+    } catch (const EFormatError& error) {
+      ReportFileError(error.what());
+      return false;
+    }
     ReadDefDocument(def, def_name, tables, PrintNote);
     OutLine();
   }
@@ -140,16 +159,18 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
 int Run() {
   const int version = SwitchNumber("V", kDefaultVersion);
-  int exit_code = 0;
+  const TextDialect dialect = TakeDialectOption();
   // Positions 3 to 5 are texts (database name, filter, "-"), not file names.
-  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kInputExtension, &exit_code,
-                                                        [](int position, const std::string&) { return position >= 3; });
+  const OptionTaken texts = [](int position, const std::string&) { return position >= 3; };
+  int exit_code = 0;
+  const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kInputExtension, &exit_code, texts);
   if (!name) return exit_code;
 
   ReaderOptions options;
   options.length_limit = FieldLengthLimit(version);
   options.filter = OptionalArg(4);
   options.strip_filter = Arg(5) == kStripFilter;
+  options.dialect = dialect;
   AmbrelTables tables;
   return FinishFileRun(ForEachMatch(
       *name, kAnyFile, [&](const std::string& input) { return ConvertFile(input, options, version, tables); }));

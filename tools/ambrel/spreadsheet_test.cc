@@ -19,15 +19,18 @@ using testing::TempDir;
 
 constexpr char kSoffice[] = "/usr/bin/soffice";
 
-// Calc's CSV filter options: comma (44), double quote (34), Windows-1252 (1), from line 1; on reading, every
-// column as text (column/2 pairs); on writing, every text cell quoted and cells saved as stored, not as shown.
+// Calc's CSV filter options: comma (44), double quote (34), the character set (1: Windows-1252, 76: UTF-8), from
+// line 1; on reading, every column as text (column/2 pairs). On writing Windows-1252, every text cell quoted and
+// cells saved as stored, not as shown; UTF-8 is written with Calc's default settings (quotes only where needed).
 constexpr char kCsvFilter[] = "Text - txt - csv (StarCalc)";
-std::string ImportOptions(int columns) {
-  std::string options = std::string(kCsvFilter) + ":44,34,1,1,";
+std::string ImportOptions(int columns, bool utf8) {
+  std::string options = std::string(kCsvFilter) + (utf8 ? ":44,34,76,1," : ":44,34,1,1,");
   for (int c = 1; c <= columns; ++c) options += (c > 1 ? "/" : "") + std::to_string(c) + "/2";
   return options;
 }
-const std::string kExportOptions = std::string("csv:") + kCsvFilter + ":44,34,1,1,,0,true,true,false";
+std::string ExportOptions(bool utf8) {
+  return std::string("csv:") + kCsvFilter + (utf8 ? ":44,34,76,1,,0,false,true,true" : ":44,34,1,1,,0,true,true,false");
+}
 
 // Runs soffice headless with a profile of its own in dir.
 RunResult Soffice(const TempDir& dir, std::vector<std::string> args) {
@@ -47,19 +50,24 @@ RunResult Tool(const TempDir& dir, const std::string& name, const std::vector<st
 
 // The example database with two more records whose values a spreadsheet likes to change: an empty first and
 // last value, leading zeros, blanks at both ends, things that look like formulas, numbers, booleans and dates,
-// Windows-1252 letters and bytes it leaves undefined, a line feed, a comma, and a long value.
-void WriteList(const std::string& path) {
+// Windows-1252 letters and bytes it leaves undefined, a line feed, a comma, and a long value. For UTF-8 a third
+// record holds what only that dialect carries: double quotes (one before a comma too) and several line feeds.
+void WriteList(const std::string& path, bool utf8) {
   testing::WriteFileBytes(path, testing::ReadFileBytes(testing::SourcePath("examples/Contacts.pdb")));
   TJFILE db;
   db.OpenFile(path);
   ASSERT_EQ(db.GetFieldCount(), 7);
   const int first = db.RecordCount() + 1;
-  db.SetRecordCount(static_cast<uint16_t>(first + 1));
-  const std::vector<std::vector<std::string>> added = {
+  std::vector<std::vector<std::string>> added = {
       {"", "007", "", "-5", "Work", db.GetFieldValue(6, 1), "  padded  "},
       {"=1+1", "1e5", db.GetFieldValue(3, 1), "0", "Friends", db.GetFieldValue(6, 2),
        "\x80 \x81 \x8D \xC4\xE9\xFF TRUE 1/2 'quote a,b line1\nline2 " + std::string(3000, 'x')},
   };
+  if (utf8) {
+    added.push_back({"say \"hi\"", "\"", "", "1", "Family", db.GetFieldValue(6, 1),
+                     "\"a\",\"b\"\n\nthird line\n\xCF \x9D \"\""});
+  }
+  db.SetRecordCount(static_cast<uint16_t>(first - 1 + static_cast<int>(added.size())));
   for (size_t r = 0; r < added.size(); ++r) {
     for (size_t i = 0; i < added[r].size(); ++i) {
       db.SetFieldValue(added[r][i], static_cast<int>(i + 1), first + static_cast<int>(r));
@@ -79,31 +87,36 @@ void EditCell(const std::string& path, const std::string& from, const std::strin
   testing::WriteFileBytes(path, xml);
 }
 
-TEST(SpreadsheetJourney, CalcEditsOneCellAndAmbrelGivesBackTheRest) {
-  if (!testing::FileExists(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+// Exports LIST, edits one cell in Calc, converts back, and checks that the edit is the only change.
+void Journey(bool utf8) {
   TempDir dir;
-  WriteList(dir.File("LIST.PDB"));
+  WriteList(dir.File("LIST.PDB"), utf8);
+  const std::vector<std::string> dialect = utf8 ? std::vector<std::string>{"/UTF8"} : std::vector<std::string>{};
   TJFILE original;
   original.OpenFile(dir.File("LIST.PDB"));
   const int fields = original.GetFieldCount();
 
-  RunResult r = Tool(dir, "ostrin", {"LIST"});
+  std::vector<std::string> args = {"LIST"};
+  args.insert(args.end(), dialect.begin(), dialect.end());
+  RunResult r = Tool(dir, "ostrin", args);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 
   // Calc reads the CSV file into a flat ODF sheet, the phone number of record 3 is changed in it, and Calc
   // writes the sheet back over LIST.CSV; LIST.DEF stays beside it.
-  r = Soffice(dir, {"--infilter=" + ImportOptions(fields), "--convert-to", "fods", "LIST.CSV"});
+  r = Soffice(dir, {"--infilter=" + ImportOptions(fields, utf8), "--convert-to", "fods", "LIST.CSV"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   ASSERT_EQ(original.GetFieldValue(2, 3), "555-0177");
   EditCell(dir.File("LIST.fods"), "555-0177", "555-0199");
-  r = Soffice(dir, {"--convert-to", kExportOptions, "--outdir", dir.File("calc"), "LIST.fods"});
+  r = Soffice(dir, {"--convert-to", ExportOptions(utf8), "--outdir", dir.File("calc"), "LIST.fods"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::string saved = testing::ReadFileBytes(dir.File("calc/LIST.csv"));
   ASSERT_FALSE(saved.empty()) << r.out << r.err;
   testing::WriteFileBytes(dir.File("LIST.CSV"), saved);
 
   std::filesystem::create_directory(dir.File("back"));
-  r = Tool(dir, "ambrel", {"LIST", "back/", "/V5"});
+  args = {"LIST", "back/", "/V5"};
+  args.insert(args.end(), dialect.begin(), dialect.end());
+  r = Tool(dir, "ambrel", args);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   TJFILE back;
   back.OpenFile(dir.File("back/LIST.PDB"));
@@ -126,6 +139,17 @@ TEST(SpreadsheetJourney, CalcEditsOneCellAndAmbrelGivesBackTheRest) {
       EXPECT_EQ(back.GetFieldValue(i, rec), expected) << "record " << rec;
     }
   }
+}
+
+TEST(SpreadsheetJourney, CalcEditsOneCellAndAmbrelGivesBackTheRest) {
+  if (!testing::FileExists(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  Journey(false);
+}
+
+// The same in UTF-8 with Calc's default CSV settings but for every column as text, quotes and line feeds too.
+TEST(SpreadsheetJourney, Utf8CalcEditsOneCellAndAmbrelGivesBackTheRest) {
+  if (!testing::FileExists(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  Journey(true);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "jfile/container/pdb_file.h"
 #include "jfile/interchange/csv_export.h"
 #include "jfile/interchange/def_format.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/field_types.h"
 #include "platform/file_io.h"
 #include "platform/std_output.h"
@@ -41,7 +42,9 @@ const ToolInfo kInfo = {
         "In addition to the <OutName>, there will also be created a .DEF file with the",
         "same name as <OutName> which contains definitions from the .PDB file which are",
         "unsuitable to save in a .CSV file.",
-    }};
+    },
+    {"Options of this edition:",
+     "  /UTF8  write the CSV and DEF files in UTF-8: quotes inside values doubled, line feeds kept"}};
 
 constexpr int kMaxPositional = 2;
 constexpr char kOutputExtension[] = "CSV";
@@ -75,7 +78,7 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
 }
 
 // Exports one database; false when it failed.
-bool ConvertFile(const std::string& input) {
+bool ConvertFile(const std::string& input, TextDialect dialect) {
   Out("Parsing " + input);
   MyJFILE db;
   try {
@@ -92,20 +95,21 @@ bool ConvertFile(const std::string& input) {
   OutLine();
   std::vector<int32_t> selection;
   for (int i = 1; i <= db.GetFieldCount(); ++i) selection.push_back(i);
-  ExportCSV(db, selection, out);
+  ExportCSV(db, selection, out, dialect);
   OutLine();
   return true;
 }
 
 int Run() {
+  const TextDialect dialect = TakeDialectOption();
   int exit_code = 0;
   const std::optional<std::string> name = StartFileTool(kInfo, kMaxPositional, kDatabaseExtension, &exit_code);
   if (!name) return exit_code;
   const bool wildcards = HasWildcards(*name);
   // Databases are only read: a read-only database still converts, and none is ever written.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  return FinishFileRun(ForEachMatch(*name, kReadOnlyFiles, [wildcards](const std::string& input) {
-    return (wildcards && !MayBeJFileDatabase(input)) || ConvertFile(input);
+  return FinishFileRun(ForEachMatch(*name, kReadOnlyFiles, [wildcards, dialect](const std::string& input) {
+    return (wildcards && !MayBeJFileDatabase(input)) || ConvertFile(input, dialect);
   }));
 }
 

@@ -14,6 +14,7 @@
 #include "common/tool_main.h"
 #include "jfile/container/output_guard.h"
 #include "jfile/interchange/table_export.h"
+#include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
 #include "platform/file_io.h"
 #include "platform/std_output.h"
@@ -44,6 +45,7 @@ const ToolInfo kVelmar = {
         "",
         "These two switches are mutually exclusive - you can only specify one of them.",
     },
+    {"Options of this edition:", "  /UTF8  write the HTML table in UTF-8"},
 };
 
 constexpr int kMaxPositional = 2;
@@ -110,7 +112,7 @@ std::string OutputProblem(const std::string& input, const std::string& out) {
 }
 
 // Exports one database; false when it failed.
-bool ExportFile(const std::string& input, const std::optional<FieldList>& list) {
+bool ExportFile(const std::string& input, const std::optional<FieldList>& list, TextDialect dialect) {
   Out("Parsing " + input);
   TJFILE db(LibraryGeneration::kEarlier);
   try {
@@ -133,12 +135,14 @@ bool ExportFile(const std::string& input, const std::optional<FieldList>& list) 
   OutLine();
   // An error while writing ends the run; the open line is ended before the error is reported.
   Out("Writing " + out);
-  ExportHTML(db, selection, out);
+  ExportHTML(db, selection, out, dialect);
   OutLine();
   return true;
 }
 
 int RunVelmar() {
+  // Taken out first, so that the list option is still the last parameter.
+  const TextDialect dialect = TakeDialectOption();
   PrintBanner(kVelmar);
   const std::string name = Arg(1);
   if (name.empty()) {
@@ -165,8 +169,8 @@ int RunVelmar() {
   if (!found) return kExitNoSuchFile;
   // Databases are only read: a read-only database still exports.
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  return FinishFileRun(
-      ForEachMatch(*found, kAnyFile, [&list](const std::string& input) { return ExportFile(input, list); }));
+  return FinishFileRun(ForEachMatch(
+      *found, kAnyFile, [&list, dialect](const std::string& input) { return ExportFile(input, list, dialect); }));
 }
 
 }  // namespace
