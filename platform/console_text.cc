@@ -74,24 +74,11 @@ const std::array<uint8_t, 256>& Windows1252To850() {
   return table;
 }
 
-void AppendUtf8(std::string& out, uint16_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::string Utf8Of(uint16_t cp) {
   std::string out;
-  AppendUtf8(out, cp);
+  AppendUtf8CodePoint(out, cp);
   return out;
 }
 
@@ -138,7 +125,7 @@ void AppendConsoleText(std::string& out, std::string_view text, bool substitute_
     if (cp == 0 && b != 0) {
       out += kNoCharacter;
     } else {
-      AppendUtf8(out, cp);
+      AppendUtf8CodePoint(out, cp);
     }
   }
 }

@@ -62,7 +62,6 @@ const ToolInfo kKarvel = {
 constexpr char kSettingsFile[] = "Karvel.INI";
 constexpr char kDefaultKey[] = "Default";
 constexpr char kAutoOption[] = "/AUTO";
-constexpr char kDefaultExtension[] = "PDB";
 constexpr char kEscEcho[] = "\x18" "C";
 constexpr int kDefaultVersion = 5;
 constexpr int kMaxPositional = 3;
@@ -362,7 +361,7 @@ int RunKarvel() {
   RefuseUnknownOptions(
       [](int n, const std::string& w) { return n >= 2 && n == ArgCount() && UpperText(w) == kAutoOption; });
 
-  const std::string database = ExpandInputName(Arg(1), kDefaultExtension);
+  const std::string database = ExpandInputName(Arg(1), kDatabaseExtension);
   if (!PlainFileIsPresent(database)) {
     OutLine("Database file " + QuoteIfBlank(database) + " does not exist!");
     return kExitNoDatabase;
