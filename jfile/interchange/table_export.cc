@@ -11,6 +11,7 @@
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/field_selection.h"
+#include "jfile/model/field_types.h"
 
 namespace jf {
 namespace {
@@ -102,9 +103,15 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   PutLine(out, "<TR>");
   for (int32_t f : columns) PutCell(out, db.GetFieldName(f), false);
   PutLine(out, "</TR>");
+  // A record's row: the markup between two cells goes out in one piece.
+  std::vector<bool> is_boolean;
+  for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean);
   for (int r = 1; r <= db.RecordCount(); ++r) {
-    PutLine(out, "<TR>");
-    for (int32_t f : columns) PutCell(out, db.GetDisplayValue(f, r), true);
+    out.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
+    for (size_t k = 0; k < columns.size(); ++k) {
+      PutHtmlCellText(out, is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r));
+      out.Put(k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n");
+    }
     PutLine(out, "</TR>");
   }
   PutLine(out, "</TABLE>");
@@ -126,7 +133,7 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   // Record by record, so that each record's bytes are gone through once, in order.
   for (int r = 1; r <= db.RecordCount(); ++r) {
     for (size_t k = 0; k < columns.size(); ++k) {
-      widths[k] = std::max(widths[k], db.GetDisplayValue(columns[k], r).size());
+      widths[k] = std::max(widths[k], db.DisplayValueView(columns[k], r).size());
     }
   }
 
@@ -145,13 +152,13 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
     // Blanks held back until a later value shows that they do not end the line, which keeps none.
     size_t pending_blanks = 0;
     for (size_t k = 0; k < columns.size(); ++k) {
-      const std::string value = db.GetDisplayValue(columns[k], r);
+      const std::string_view value = db.DisplayValueView(columns[k], r);
       const size_t width = k + 1 == columns.size() ? 0 : widths[k] + 1;
       const size_t text_end = value.find_last_not_of(' ') + 1;  // 0 for a value of blanks only
       if (text_end > 0) {
         out.PutRepeated(' ', pending_blanks);
         pending_blanks = 0;
-        out.PutReplacing(std::string_view(value).substr(0, text_end), '\n', kLineFeedSubstitute);
+        out.PutReplacing(value.substr(0, text_end), '\n', kLineFeedSubstitute);
       }
       pending_blanks += value.size() - text_end;
       if (value.size() < width) pending_blanks += width - value.size();
