@@ -7,6 +7,7 @@
 #include "base/byte_words.h"
 #include "base/errors.h"
 #include "common/block_writer.h"
+#include "common/chunked_output.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/interchange/def_format.h"
@@ -22,6 +23,7 @@ constexpr char kTextExtension[] = "TXT";
 constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
+constexpr int kRecordsPerChunk = 256;
 
 void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(line);
@@ -106,14 +108,17 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   // A record's row: the markup between two cells goes out in one piece.
   std::vector<bool> is_boolean;
   for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean);
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    out.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
-    for (size_t k = 0; k < columns.size(); ++k) {
-      PutHtmlCellText(out, is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r));
-      out.Put(k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n");
+  // Rows depend on nothing but their record, so they are made in chunks on both cores.
+  PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& rows) {
+    for (int r = from; r < to; ++r) {
+      rows.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
+      for (size_t k = 0; k < columns.size(); ++k) {
+        PutHtmlCellText(rows, is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r));
+        rows.Put(k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n");
+      }
+      PutLine(rows, "</TR>");
     }
-    PutLine(out, "</TR>");
-  }
+  }, out);
   PutLine(out, "</TABLE>");
   out.Flush();
 }
