@@ -342,13 +342,10 @@ int RunKarvel() {
 
   std::vector<TJFILE*> slots;
   for (Output& output : outputs) slots.push_back(output.db.get());
-  const std::vector<std::vector<int>> records = RecordsBySlot(source, *split, slots);
+  SplitRecords(source, *split, slots);
   const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
-  // Each output is filled just before it is saved and released after, so only one is held at a time.
-  for (size_t k = 0; k < outputs.size(); ++k) {
-    Output& output = outputs[k];
+  for (Output& output : outputs) {
     if (!output.db) continue;
-    FillOutput(source, *split, records[k], *output.db);
     if (mode) output.db->SetDataBaseMode(*mode);
     output.db->SaveAs(output.db->Header().name);
     output.db.reset();

@@ -76,30 +76,36 @@ std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field,
   return out;
 }
 
-std::vector<std::vector<int>> RecordsBySlot(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots) {
+void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots) {
   // The first entry of each text; later entries with the same text get no records.
   std::unordered_map<std::string, size_t> slot_of;
   for (size_t k = slots.size(); k-- > 0;) {
     std::string value = source.GetFullPopupValue(static_cast<int>(k + 1), split_field);
     if (!value.empty()) slot_of[value] = k;
   }
-  std::vector<std::vector<int>> records(slots.size());
-  for (int r = 1; r <= source.RecordCount(); ++r) {
+  const int records = source.RecordCount();
+  std::vector<int> target(static_cast<size_t>(records) + 1, -1);
+  std::vector<int> counts(slots.size(), 0);
+  for (int r = 1; r <= records; ++r) {
     auto found = slot_of.find(source.GetFieldValue(split_field, r));
     if (found == slot_of.end() || slots[found->second] == nullptr) continue;
-    records[found->second].push_back(r);
+    target[static_cast<size_t>(r)] = static_cast<int>(found->second);
+    ++counts[found->second];
   }
-  return records;
-}
-
-void FillOutput(const TJFILE& source, int split_field, const std::vector<int>& records, TJFILE& out) {
-  out.SetRecordCount(static_cast<uint16_t>(records.size()));
+  // Each output is sized once, then filled in source order.
+  std::vector<int> next(slots.size(), 0);
+  for (size_t k = 0; k < slots.size(); ++k) {
+    if (slots[k]) slots[k]->SetRecordCount(static_cast<uint16_t>(counts[k]));
+  }
   std::vector<int> fields;
   for (int j = 1; j <= source.GetFieldCount(); ++j) {
     if (j != split_field) fields.push_back(j);
   }
-  int next = 0;
-  for (int r : records) out.TakeRecordValues(source, r, ++next, fields);
+  for (int r = 1; r <= records; ++r) {
+    const int k = target[static_cast<size_t>(r)];
+    if (k < 0) continue;
+    slots[static_cast<size_t>(k)]->TakeRecordValues(source, r, ++next[static_cast<size_t>(k)], fields);
+  }
 }
 
 }  // namespace jf

@@ -60,13 +60,9 @@ struct OutputSettings {
 std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field, const OutputSettings& settings,
                                           const std::string& file, const std::string& database_name);
 
-// The numbers of the source records that go to each output, in source order: list k - 1 for popup entry k, the
-// records whose split field equals the first entry of that text. Records whose output slot is empty, whose value is
-// in no entry, or whose field is empty go nowhere.
-std::vector<std::vector<int>> RecordsBySlot(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots);
-
-// Gives out (a new, empty output) the records listed, in their order, leaving out the split field. Outputs filled
-// and saved one at a time hold the records of only one of them in memory at once.
-void FillOutput(const TJFILE& source, int split_field, const std::vector<int>& records, TJFILE& out);
+// Copies every record of source to the output of the first popup entry its split field equals (slot k - 1 for
+// entry k; records whose output slot is empty, whose value is in no entry, or whose field is empty go nowhere),
+// keeping their order and leaving out the split field.
+void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots);
 
 }  // namespace jf
