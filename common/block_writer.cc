@@ -21,6 +21,15 @@ void BlockWriter::PutReplacing(std::string_view text, char from, char to) {
   SpillWhenFull();
 }
 
+void BlockWriter::PutThrough(std::string_view bytes) {
+  if (bytes.size() < block_) {
+    Put(bytes);
+    return;
+  }
+  Flush();
+  sink_.Write(bytes.data(), bytes.size());
+}
+
 void BlockWriter::Flush() {
   if (buffer_.empty()) return;
   try {

@@ -120,7 +120,32 @@ size_t PlainRunEnd(std::string_view text, size_t i, bool substitute_line_feeds) 
   return i;
 }
 
+// The UTF-8 bytes a database byte shows as, made once for all 256: index 256 is the line-feed substitute.
+struct Utf8Char {
+  char bytes[3];
+  uint8_t length;
+};
+using Utf8Table = std::array<Utf8Char, 257>;
+const Utf8Table& Utf8OfDatabaseBytes() {
+  static const Utf8Table table = [] {
+    Utf8Table made{};
+    for (size_t b = 0; b < made.size(); ++b) {
+      const uint16_t cp = b == 256 ? CodePage850CodePoint(kLineFeedSubstitute)
+                                   : Windows1252CodePoint(static_cast<uint8_t>(b));
+      std::string bytes(1, kNoCharacter);
+      if (cp != 0 || b == 0) {
+        bytes.clear();
+        AppendUtf8(bytes, cp);
+      }
+      made[b].length = static_cast<uint8_t>(bytes.copy(made[b].bytes, sizeof made[b].bytes));
+    }
+    return made;
+  }();
+  return table;
+}
+
 void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
+  const Utf8Table& utf8 = Utf8OfDatabaseBytes();
   for (size_t i = 0; i < text.size(); ++i) {
     // Bytes below 0x80 show as themselves in either console character set: a run of them goes in one piece.
     const size_t run = PlainRunEnd(text, i, substitute_line_feeds);
@@ -133,13 +158,8 @@ void AppendConsoleText(std::string& out, std::string_view text, bool substitute_
                                                                        : Windows1252To850()[b]);
       continue;
     }
-    uint16_t cp = b == kLineFeed && substitute_line_feeds ? CodePage850CodePoint(kLineFeedSubstitute)
-                                                          : Windows1252CodePoint(b);
-    if (cp == 0 && b != 0) {
-      out += kNoCharacter;
-    } else {
-      AppendUtf8(out, cp);
-    }
+    const Utf8Char& shown = utf8[b == kLineFeed && substitute_line_feeds ? 256 : b];
+    out.append(shown.bytes, shown.length);
   }
 }
 
