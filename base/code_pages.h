@@ -1,11 +1,13 @@
-// The two single-byte character sets the system meets: Windows-1252, in which database text is stored, and code
-// page 850, the console character set of the handheld's desktop: the Unicode code point of each byte from 0x80 up
-// (bytes below 0x80 are ASCII in both), and the small pure conversions between bytes, code points and UTF-8.
+// The character sets the system meets: Windows-1252, in which database text is stored, code page 850, the console
+// character set of the handheld's desktop, and UTF-8, the console character set of most current systems. The
+// tables give the Unicode code point of each byte from 0x80 up (bytes below 0x80 are ASCII in both); the
+// conversions below are pure and take the console character set as a parameter.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace jf {
 
@@ -99,5 +101,48 @@ constexpr int CodePage850ByteOf(uint32_t code_point) {
   }
   return -1;
 }
+
+// The console character set: what the console shows a byte as, and what typed text arrives in.
+enum class ConsoleCharset { kCodePage850, kUtf8 };
+
+// The code point as UTF-8 (code points up to 0xFFFF).
+std::string Utf8Of(uint16_t code_point);
+
+// The code points of UTF-8 text; a malformed byte stands for itself as a Windows-1252 character.
+std::u32string DecodeUtf8(const std::string& text);
+
+// Windows-1252 text as the console shows it. Code page 850: each byte becomes its code page 850 byte, or the
+// nearest plain character where that code page has none ("?" when there is none either). UTF-8: each byte becomes
+// its character ("?" for the five bytes without one). Control bytes pass unchanged, except that with
+// substitute_line_feeds a line feed shows as the line-feed substitute: the byte 0xCF of code page 850, which is
+// "¤" on a UTF-8 console. One character per byte either way, so columns stay aligned.
+std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
+// DatabaseTextToConsole's result appended to out, without a text of its own on the way.
+void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds,
+                                 ConsoleCharset charset);
+
+// Database text a tool prints without the code page 850 conversion (database names, field names, popup values,
+// date-book text): converted from Windows-1252 on a UTF-8 console, so the terminal can show every byte; the bytes
+// themselves on a code page 850 console. One character per byte either way. With substitute_line_feeds a line feed
+// shows as the line-feed substitute in either character set, so the text stays on one line.
+std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset,
+                                      bool substitute_line_feeds = false);
+
+// One byte of a hex dump's character column: "." below 0x20. Code page 850: the byte itself. UTF-8: the
+// Windows-1252 character of a byte from 0x80 up ("." where there is none), the byte itself below.
+std::string DumpCharToConsole(uint8_t byte, ConsoleCharset charset);
+
+// Text typed at and shown on the console is held in code page 850, one byte per character. On a UTF-8 console
+// each byte is shown as its character and each typed character taken as its byte; these are the conversions.
+
+// Code page 850 text as the console shows it: unchanged on a code page 850 console, UTF-8 on a UTF-8 console.
+// The control bytes 0x10 and 0x11 (the line editor's scroll markers) show as "►" and "◄" there, and 0x18 (the
+// first of the two characters written for Esc) as "↑".
+std::string Cp850ToConsole(const std::string& text, ConsoleCharset charset);
+// Console text to code page 850: UTF-8 characters without a code page 850 byte are dropped; text from a code
+// page 850 console is unchanged.
+std::string ConsoleToCp850(const std::string& text, ConsoleCharset charset);
+// Console text to the Windows-1252 text of a database; characters Windows-1252 lacks become "_".
+std::string ConsoleToWindows1252(const std::string& text, ConsoleCharset charset);
 
 }  // namespace jf

@@ -1,15 +1,22 @@
 // Writes the speed benchmark's JFile 6 database (see testing/bench_database.h) for scripts/bench.
 //
-//   make_bench_database <file.pdb> <records> [<variant>]
+//   make_bench_database [--mixed] <file.pdb> <records> [<variant>]
+// --mixed gives the text fields line feeds, commas, double quotes and Windows-1252 letters.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "testing/bench_database.h"
 
 int main(int argc, char** argv) {
+  const bool mixed = argc > 1 && std::strcmp(argv[1], "--mixed") == 0;
+  if (mixed) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: make_bench_database <file.pdb> <records> [<variant>]\n");
+    std::fprintf(stderr, "usage: make_bench_database [--mixed] <file.pdb> <records> [<variant>]\n");
     return 2;
   }
   const int records = std::atoi(argv[2]);
@@ -20,7 +27,7 @@ int main(int argc, char** argv) {
   try {
     jf::TJFILE db;
     db.CreateNew(argv[1]);
-    jf::bench::FillBenchDatabase(db, records, argc == 4 ? std::atoi(argv[3]) : 0);
+    jf::bench::FillBenchDatabase(db, records, argc == 4 ? std::atoi(argv[3]) : 0, mixed);
     db.SaveAs("Bench");
     return 0;
   } catch (const std::exception& error) {

@@ -73,6 +73,9 @@ jf_pkg_config(jfiletools jfile "JFile database library: read, write, convert, ex
 jf_pkg_config(jfiletools-console console "Console screen, keys and line editor of the JFile tools")
 
 # Installs into a temporary prefix and builds the example consumer against it with CMake and with pkg-config.
+if(NOT JF_BUILD_TESTS OR WIN32)
+  return()
+endif()
 add_test(NAME InstalledPackage.BuildsAndRunsAConsumer
   COMMAND ${CMAKE_SOURCE_DIR}/examples/consumer/check_installed_package.sh ${CMAKE_BINARY_DIR}
           ${CMAKE_CXX_COMPILER} "$<IF:$<BOOL:${JF_SANITIZE}>,-fsanitize=address$<COMMA>undefined,>")

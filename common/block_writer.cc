@@ -31,6 +31,15 @@ void BlockWriter::PutDoubling(std::string_view text, char c) {
   SpillWhenFull();
 }
 
+void BlockWriter::PutThrough(std::string_view bytes) {
+  if (bytes.size() < block_) {
+    Put(bytes);
+    return;
+  }
+  Flush();
+  sink_.Write(bytes.data(), bytes.size());
+}
+
 void BlockWriter::Flush() {
   if (buffer_.empty()) return;
   try {

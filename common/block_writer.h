@@ -36,6 +36,8 @@ class BlockWriter {
     buffer_.append(n, c);
     SpillWhenFull();
   }
+  // A large piece goes straight to the sink after what was gathered before it, without a copy.
+  void PutThrough(std::string_view bytes);
   // text with every byte from shown as to.
   void PutReplacing(std::string_view text, char from, char to);
   // text with every byte c written twice (a double quote inside a quoted CSV value).

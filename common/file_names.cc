@@ -1,11 +1,11 @@
 #include "common/file_names.h"
 
+#include "platform/path_rules.h"
+
 namespace jf {
 namespace {
 
-constexpr char kSeparator = '/';
-
-// The three parts of a name: folder (with its final "/"), name, extension (with its ".").
+// The three parts of a name: folder (with its final separator), name, extension (with its ".").
 struct NameParts {
   std::string folder;
   std::string name;
@@ -14,8 +14,7 @@ struct NameParts {
 
 NameParts SplitName(const std::string& full) {
   NameParts parts;
-  size_t slash = full.rfind(kSeparator);
-  size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  size_t name_start = NamePartStart(full);
   parts.folder = full.substr(0, name_start);
   size_t dot = full.rfind('.');
   if (dot == std::string::npos || dot < name_start) dot = full.size();
@@ -28,10 +27,7 @@ NameParts SplitName(const std::string& full) {
 
 std::string FilePathPart(const std::string& name) { return SplitName(name).folder; }
 
-std::string FileNamePart(const std::string& name) {
-  size_t slash = name.rfind(kSeparator);
-  return slash == std::string::npos ? name : name.substr(slash + 1);
-}
+std::string FileNamePart(const std::string& name) { return name.substr(NamePartStart(name)); }
 
 std::string DefaultExtension(const std::string& name, const std::string& ext) {
   NameParts parts = SplitName(name);
@@ -51,11 +47,12 @@ std::string AddBackslash(const std::string& name) {
 }
 
 void AddBackslashInPlace(std::string* name) {
-  if (!name->empty() && name->back() != kSeparator) name->push_back(kSeparator);
+  if (!name->empty() && !EndsInSeparator(*name)) name->push_back(kPathSeparator);
 }
 
 std::string RemoveBackslash(const std::string& name) {
-  if (name.size() > 1 && name.back() == kSeparator) return name.substr(0, name.size() - 1);
+  // The root ("/", "C:\") keeps its separator.
+  if (name.size() > DriveLength(name) + 1 && IsPathSeparator(name.back())) return name.substr(0, name.size() - 1);
   return name;
 }
 

@@ -1,8 +1,10 @@
 // Operations on file names as text: splitting into folder, name and extension, and rebuilding. They never touch
-// the disk and never fail. The folder separator is "/"; ":" and "\" are ordinary characters.
+// the disk and never fail. The separators are the system's (platform/path_rules.h): "/" on POSIX, where ":" and
+// "\" are ordinary characters; "\" and "/" on Windows, where a name may also start with a drive ("C:").
 //
-// A name is split into the folder part (up to and including the last "/"), the extension (from the last "."
-// after the folder part to the end) and the name part between them.
+// A name is split into the folder part (up to and including the last separator, or the drive), the extension
+// (from the last "." after the folder part to the end) and the name part between them. Below, "/" stands for
+// any separator.
 #pragma once
 
 #include <string>
@@ -17,10 +19,10 @@ std::string FileNamePart(const std::string& name);
 std::string DefaultExtension(const std::string& name, const std::string& ext);
 // name with its extension, if any, replaced by "." + ext.
 std::string ForceExtension(const std::string& name, const std::string& ext);
-// name followed by "/" when it is not empty and does not end with "/".
+// name followed by the system's separator when it is not empty and does not end with one (or is a bare drive).
 std::string AddBackslash(const std::string& name);
 void AddBackslashInPlace(std::string* name);
-// name without its final "/", except for the root "/" itself, which stays.
+// name without its final "/", except for a root ("/", "C:\") itself, which stays.
 std::string RemoveBackslash(const std::string& name);
 // True when name contains "*" or "?".
 bool HasWildcards(const std::string& name);

@@ -268,7 +268,7 @@ std::string ProfileDocument::Bytes() const {
 
 std::string ProfileFilePath(const std::string& file_name) {
   if (file_name.empty() || !FilePathPart(file_name).empty()) return file_name;
-  return ConfigFolder() + "/" + file_name;
+  return AddBackslash(ConfigFolder()) + file_name;
 }
 
 std::string ReadProfileText(const std::string& section, const std::string& key, const std::string& default_value,

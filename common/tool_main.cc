@@ -9,6 +9,7 @@
 #include "common/file_names.h"
 #include "common/file_system.h"
 #include "common/strings.h"
+#include "platform/program_start.h"
 #include "platform/std_output.h"
 
 namespace jf {
@@ -20,7 +21,14 @@ void ReportFatal(const ToolInfo& info, const std::string& message) {
 
 }  // namespace
 
-int RunTool(const ToolInfo& info, int argc, char** argv, const std::function<int()>& body) {
+int RunTool(const ToolInfo& info, int argc_in, char** argv_in, const std::function<int()>& body) {
+  // The words as the system gives them (UTF-8 on Windows too), in argv form for the readers below.
+  const std::vector<std::string> words = StartProgram(argc_in, argv_in);
+  std::vector<const char*> word_pointers;
+  for (const std::string& word : words) word_pointers.push_back(word.c_str());
+  word_pointers.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+  const char* const* argv = word_pointers.data();
   int code;
   try {
     if (std::optional<std::string> word = WordWithDoubleQuote(argc, argv)) {

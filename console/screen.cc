@@ -1,7 +1,7 @@
 #include "console/screen.h"
 
-#include "console/code_page_850.h"
 #include "console/screen_size.h"
+#include "platform/console_text.h"
 #include "platform/std_output.h"
 
 namespace jf {

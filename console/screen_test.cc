@@ -1,9 +1,8 @@
-// The console screen in memory, the VT100 sequences and the code page 850 conversions of the console.
+// The console screen in memory and the VT100 sequences.
 #include "console/screen.h"
 
 #include <gtest/gtest.h>
 
-#include "console/code_page_850.h"
 #include "console/screen_size.h"
 
 namespace jf {
@@ -56,17 +55,6 @@ TEST(Vt100Test, Sequences) {
   EXPECT_EQ(CursorShapeSequence(CursorShape::kBlock), "\x1b[2 q");
   EXPECT_EQ(CursorShapeSequence(CursorShape::kNormal), "\x1b[5 q");
   EXPECT_EQ(Vt100Screen::RestoreText(), "\x1b[0 q\x1b[0m");
-}
-
-TEST(CodePage850Test, ConsoleConversions) {
-  const std::string cp850 = "Z\x81rich \x11\x10";  // Zürich and the scroll markers
-  EXPECT_EQ(Cp850ToConsole(cp850, ConsoleCharset::kCodePage850), cp850);
-  EXPECT_EQ(Cp850ToConsole(cp850, ConsoleCharset::kUtf8), "Z\xC3\xBCrich \xE2\x97\x84\xE2\x96\xBA");
-  EXPECT_EQ(Cp850ToConsole("\x18" "C", ConsoleCharset::kUtf8), "\xE2\x86\x91" "C");  // Esc's echo: ↑C
-  EXPECT_EQ(ConsoleToCp850("Z\xC3\xBCrich\xE2\x82\xAC", ConsoleCharset::kUtf8), "Z\x81rich");  // € dropped
-  EXPECT_EQ(ConsoleToCp850("Z\x81rich", ConsoleCharset::kCodePage850), "Z\x81rich");
-  EXPECT_EQ(ConsoleToWindows1252("Z\xC3\xBCrich\xE2\x96\xBA", ConsoleCharset::kUtf8), "Z\xFCrich_");
-  EXPECT_EQ(ConsoleToWindows1252("Z\x81rich", ConsoleCharset::kCodePage850), "Z\xFCrich");
 }
 
 }  // namespace

@@ -1,86 +1,8 @@
 #include "platform/console_text.h"
 
-#include <array>
-#include <cstdint>
-
-#include "base/byte_words.h"
-#include "base/code_pages.h"
 #include "platform/locale.h"
 
 namespace jf {
-
-namespace {
-
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr uint8_t kFirstPrintable = 0x20;
-constexpr uint8_t kFirstHigh = 0x80;
-// The line-feed substitute: a byte of code page 850 ("¤").
-constexpr uint8_t kLineFeedSubstitute = 0xCF;
-constexpr char kNoCharacter = '?';
-constexpr char kDumpPlaceholder = '.';
-
-// Plain characters for the Windows-1252 characters that code page 850 lacks.
-char NearestPlainCharacter(uint16_t code_point) {
-  switch (code_point) {
-    case 0x201A: return ',';   // single low quote
-    case 0x201E:               // double low quote
-    case 0x201C:               // double quotes
-    case 0x201D: return '"';
-    case 0x2018:               // single quotes
-    case 0x2019: return '\'';
-    case 0x2026: return '.';   // ellipsis
-    case 0x2020:               // daggers
-    case 0x2021: return '+';
-    case 0x02C6: return '^';
-    case 0x2030: return '%';
-    case 0x0160: return 'S';
-    case 0x0161: return 's';
-    case 0x2039: return '<';
-    case 0x203A: return '>';
-    case 0x0152: return 'O';
-    case 0x0153: return 'o';
-    case 0x017D: return 'Z';
-    case 0x017E: return 'z';
-    case 0x0178: return 'Y';
-    case 0x2022: return '*';   // bullet
-    case 0x2013:               // dashes
-    case 0x2014: return '-';
-    case 0x02DC: return '~';
-    case 0x2122: return 'T';   // trade mark
-    default: return kNoCharacter;
-  }
-}
-
-// Windows-1252 byte -> code page 850 byte, built once from the two code tables.
-const std::array<uint8_t, 256>& Windows1252To850() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-      uint16_t cp = Windows1252CodePoint(static_cast<uint8_t>(b));
-      if (b < kFirstHigh) {
-        t[b] = static_cast<uint8_t>(b);
-        continue;
-      }
-      t[b] = static_cast<uint8_t>(NearestPlainCharacter(cp));
-      for (int o = kFirstHigh; o < 256 && cp != 0; ++o) {
-        if (CodePage850CodePoint(static_cast<uint8_t>(o)) == cp) {
-          t[b] = static_cast<uint8_t>(o);
-          break;
-        }
-      }
-    }
-    return t;
-  }();
-  return table;
-}
-
-}  // namespace
-
-std::string Utf8Of(uint16_t cp) {
-  std::string out;
-  AppendUtf8CodePoint(out, cp);
-  return out;
-}
 
 ConsoleCharset CurrentConsoleCharset() {
   static const ConsoleCharset charset = ConsoleIsUtf8() ? ConsoleCharset::kUtf8 : ConsoleCharset::kCodePage850;
@@ -91,79 +13,14 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
   return DatabaseTextToConsole(text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
-namespace {
-
-// The end of the run of bytes from i on that show as themselves: below 0x80, and no line feed when line feeds are
-// substituted. Eight bytes at a time while none of them can end it.
-size_t PlainRunEnd(std::string_view text, size_t i, bool substitute_line_feeds) {
-  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
-    const uint64_t word = LoadWord(text.data() + i);
-    if (WordHoldsHighByte(word) || (substitute_line_feeds && WordHoldsByte(word, kLineFeed))) break;
-  }
-  while (i < text.size() && static_cast<uint8_t>(text[i]) < kFirstHigh &&
-         !(substitute_line_feeds && static_cast<uint8_t>(text[i]) == kLineFeed)) {
-    ++i;
-  }
-  return i;
-}
-
-void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    // Bytes below 0x80 show as themselves in either console character set: a run of them goes in one piece.
-    const size_t run = PlainRunEnd(text, i, substitute_line_feeds);
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    i = run;
-    uint8_t b = static_cast<uint8_t>(text[i]);
-    if (charset == ConsoleCharset::kCodePage850) {
-      out += static_cast<char>(substitute_line_feeds && b == kLineFeed ? kLineFeedSubstitute
-                                                                       : Windows1252To850()[b]);
-      continue;
-    }
-    uint16_t cp = b == kLineFeed && substitute_line_feeds ? CodePage850CodePoint(kLineFeedSubstitute)
-                                                          : Windows1252CodePoint(b);
-    if (cp == 0 && b != 0) {
-      out += kNoCharacter;
-    } else {
-      AppendUtf8CodePoint(out, cp);
-    }
-  }
-}
-
-}  // namespace
-
-std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset) {
-  std::string out;
-  out.reserve(text.size());
-  AppendConsoleText(out, text, substitute_line_feeds, charset);
-  return out;
-}
-
 void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds) {
-  AppendConsoleText(out, text, substitute_line_feeds, CurrentConsoleCharset());
+  AppendDatabaseTextToConsole(out, text, substitute_line_feeds, CurrentConsoleCharset());
 }
 
 std::string DatabaseTextToUtf8Console(const std::string& text, bool substitute_line_feeds) {
   return DatabaseTextToUtf8Console(text, CurrentConsoleCharset(), substitute_line_feeds);
 }
 
-std::string DatabaseTextToUtf8Console(const std::string& text, ConsoleCharset charset, bool substitute_line_feeds) {
-  if (charset == ConsoleCharset::kUtf8) return DatabaseTextToConsole(text, substitute_line_feeds, charset);
-  if (!substitute_line_feeds) return text;
-  std::string out = text;
-  for (char& c : out) {
-    if (static_cast<uint8_t>(c) == kLineFeed) c = static_cast<char>(kLineFeedSubstitute);
-  }
-  return out;
-}
-
 std::string DumpCharToConsole(uint8_t byte) { return DumpCharToConsole(byte, CurrentConsoleCharset()); }
-
-std::string DumpCharToConsole(uint8_t byte, ConsoleCharset charset) {
-  if (byte < kFirstPrintable) return std::string(1, kDumpPlaceholder);
-  if (charset == ConsoleCharset::kCodePage850 || byte < kFirstHigh) return std::string(1, static_cast<char>(byte));
-  uint16_t cp = Windows1252CodePoint(byte);
-  return cp == 0 ? std::string(1, kDumpPlaceholder) : Utf8Of(cp);
-}
 
 }  // namespace jf

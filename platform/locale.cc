@@ -111,4 +111,53 @@ std::string TranslateStrftimeFormat(const std::string& format, HourClock clock) 
   return b.Finish();
 }
 
+std::string TranslateWindowsFormat(const std::string& format, HourClock clock) {
+  const bool to_24_hour = clock == HourClock::k24Hour;
+  FormatBuilder b;
+  for (size_t i = 0; i < format.size();) {
+    const char c = format[i];
+    if (c == '\'' && i + 1 < format.size() && format[i + 1] == '\'') {
+      b.Literal('\'');  // two quotes in a row stand for one
+      i += 2;
+      continue;
+    }
+    if (c == '\'') {
+      // Quoted literal text; two quotes in a row stand for one there too.
+      size_t end = i + 1;
+      for (; end < format.size(); ++end) {
+        if (format[end] != '\'') {
+          b.Literal(format[end]);
+        } else if (end + 1 < format.size() && format[end + 1] == '\'') {
+          b.Literal('\'');
+          ++end;
+        } else {
+          break;
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    size_t run = 1;
+    while (i + run < format.size() && format[i + run] == c) ++run;
+    i += run;
+    switch (c) {
+      case 'd': b.Field(run == 1 ? "d" : run == 2 ? "dd" : run == 3 ? "ddd" : "dddd", false); break;
+      case 'M': b.Field(run == 1 ? "M" : run == 2 ? "MM" : run == 3 ? "MMM" : "MMMM", false); break;
+      case 'y': b.Field("yyyy", false); break;
+      case 'g': break;  // the era: dropped
+      case 'H': b.Field(run == 1 ? "H" : "HH", true); break;
+      case 'h': b.Field(to_24_hour ? "HH" : run == 1 ? "h" : "hh", true); break;
+      case 'm': b.Minutes(); break;
+      case 's': b.Field(run == 1 ? "s" : "ss", false); break;
+      case 't':
+        if (!to_24_hour) b.Field("AM/PM", false);
+        break;
+      default:
+        for (size_t k = 0; k < run; ++k) b.Literal(c);
+        break;
+    }
+  }
+  return b.Finish();
+}
+
 }  // namespace jf

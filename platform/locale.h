@@ -22,4 +22,9 @@ bool ConsoleIsUtf8();
 enum class HourClock { kAsWritten, k24Hour };
 std::string TranslateStrftimeFormat(const std::string& format, HourClock clock = HourClock::kAsWritten);
 
+// Translates a Windows locale format (GetLocaleInfoEx's LOCALE_SSHORTDATE, LOCALE_STIMEFORMAT) into date-format
+// letters: the letters are the same but for y and yy, taken as yyyy, tt, which becomes AM/PM, and the era g,
+// dropped; '...' is literal text. k24Hour works as for TranslateStrftimeFormat.
+std::string TranslateWindowsFormat(const std::string& format, HourClock clock = HourClock::kAsWritten);
+
 }  // namespace jf

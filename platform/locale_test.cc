@@ -94,6 +94,29 @@ class ScopedEnv {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+TEST(Locale, TranslatesWindowsFormatsIntoDateFormatLetters) {
+  struct Case {
+    std::string windows;
+    HourClock clock;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"M/d/yyyy", HourClock::kAsWritten, "M/d/yyyy"},
+      {"dd.MM.yy", HourClock::kAsWritten, "dd.MM.yyyy"},        // a two-digit year is taken as four digits
+      {"yyyy-MM-dd", HourClock::kAsWritten, "yyyy-MM-dd"},
+      {"dddd, MMMM d, yyyy", HourClock::kAsWritten, "dddd, MMMM d, yyyy"},
+      {"gg yyyy/M/d", HourClock::kAsWritten, "yyyy/M/d"},      // the era is dropped
+      {"h:mm:ss tt", HourClock::kAsWritten, "h:mm:ss AM/PM"},
+      {"h:mm:ss tt", HourClock::k24Hour, "HH:mm:ss"},
+      {"HH:mm:ss", HourClock::k24Hour, "HH:mm:ss"},
+      {"H' h 'mm", HourClock::kAsWritten, "H \"h\" mm"},        // quoted literal letters stay literal
+      {"d 'de' MMMM", HourClock::kAsWritten, "d \"de\" MMMM"},
+      {"HH''mm", HourClock::kAsWritten, "HH\"'\"mm"},             // two quotes stand for one
+      {"H 'o''clock'", HourClock::kAsWritten, "H \"o\"\"'\"\"clock\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TranslateWindowsFormat(c.windows, c.clock), c.expected) << c.windows;
+}
+
 TEST(Locale, CLocaleGivesMonthDayYearAnd24HourTime) {
   ScopedEnv env;
   env.Set("LC_ALL", "C");

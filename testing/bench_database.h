@@ -1,8 +1,8 @@
 // The speed benchmark's database: 50 fields (a fifth of them dates, three popup, integer and boolean fields
 // each, the rest text), values of 5 to 40 characters, the same values on every run for the same arguments. With a
 // variant other than 0, a tenth of variant 0's records differ: every twentieth is left out, and the one ten records
-// before it has its last 25 fields empty, so a merge of variant 0 into it both adds and fills records. Shared by the
-// fixture generator and the Google Benchmark cases.
+// before it has its last 25 fields empty, so a merge of variant 0 into it both adds and fills records. With mixed,
+// the text fields hold MixedText. Shared by the fixture generator and the Google Benchmark cases.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,17 @@ inline std::string Text(Random& random) {
   return text;
 }
 
+// Text with about every eighth byte a line feed, a comma, a double quote or a Windows-1252 letter: the bytes that
+// CSV quoting, HTML cells and character conversion have to work on.
+inline std::string MixedText(Random& random) {
+  static const char kSpecial[] = "\n,\"\xE9\xE8\xFC\xF6\xE4\xDF\xC9\x80\x8A\x9C";
+  std::string text = Text(random);
+  for (char& c : text) {
+    if (random.Below(8) == 0) c = kSpecial[random.Below(sizeof kSpecial - 1)];
+  }
+  return text;
+}
+
 inline std::string Value(uint16_t type, int field, Random& random) {
   switch (type) {
     case field_type::kDate:
@@ -64,7 +75,7 @@ inline std::string Value(uint16_t type, int field, Random& random) {
 }
 
 // Gives db the benchmark's fields, popup lists and records (db is expected empty).
-inline void FillBenchDatabase(TJFILE& db, int records, int variant = 0) {
+inline void FillBenchDatabase(TJFILE& db, int records, int variant = 0, bool mixed = false) {
   db.SetFieldCount(kMaxFields);
   for (int i = 1; i <= kMaxFields; ++i) {
     const uint16_t type = TypeOf(i);
@@ -85,7 +96,8 @@ inline void FillBenchDatabase(TJFILE& db, int records, int variant = 0) {
     const int filled = variant != 0 && r % 20 == 10 ? kMaxFields / 2 : kMaxFields;
     ++stored;
     for (int i = 1; i <= kMaxFields; ++i) {
-      const std::string value = Value(TypeOf(i), i, random);
+      const uint16_t type = TypeOf(i);
+      const std::string value = mixed && type == field_type::kString ? MixedText(random) : Value(type, i, random);
       if (i <= filled) db.SetFieldValue(value, i, stored);
     }
   }

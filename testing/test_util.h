@@ -24,7 +24,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() + "/" + name
+  // path() + "/" + name (the system's separator, a backslash on Windows)
   std::string File(const std::string& name) const;
 
  private:
@@ -36,6 +36,10 @@ void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 // Every file and folder below folder (a folder's name ends in "/"), with the bytes of each regular file.
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
+
+// The name as a program started by the test finds it whatever its current folder: on Windows the full path with
+// the drive of the test's own folder (CTest passes POSIX paths to tests under Wine); elsewhere name itself.
+std::string InTestFolder(const std::string& name);
 
 // A file of the source tree, from the folder CTest passes in JF_SOURCE_DIR.
 std::string SourcePath(const std::string& relative);
@@ -61,7 +65,8 @@ struct RunOptions {
 };
 
 // Runs program with args and collects its exit code and output. LC_ALL is C unless options.env sets it;
-// XDG_CONFIG_HOME and HOME point into cwd unless set.
+// XDG_CONFIG_HOME and HOME (on Windows APPDATA, as HOME/.config) point into cwd unless set. Windows has no file
+// size limit: a test that sets file_size_limit skips there.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 

@@ -1,6 +1,10 @@
 #include "testing/tmux.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +16,14 @@ namespace jf::testing {
 namespace {
 
 constexpr int kPollMs = 50;
+
+int ProcessId() {
+#ifdef _WIN32
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
 
 std::string Run(const std::string& command) {
   std::string out;
@@ -38,11 +50,18 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
-bool TmuxTerminal::Available() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+// Windows has no tmux.
+bool TmuxTerminal::Available() {
+#ifdef _WIN32
+  return false;
+#else
+  return std::system("tmux -V >/dev/null 2>&1") == 0;
+#endif
+}
 
 TmuxTerminal::TmuxTerminal(const std::string& cwd, const std::string& command, int columns, int rows) {
   static std::atomic<int> counter{0};
-  socket_ = "jftest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  socket_ = "jftest-" + std::to_string(ProcessId()) + "-" + std::to_string(counter++);
   Tmux("new-session -d -s main -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -c " +
        ShellQuote(cwd) + " " + ShellQuote("/bin/bash -c " + ShellQuote(command)));
 }

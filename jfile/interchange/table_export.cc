@@ -7,11 +7,13 @@
 #include "base/byte_words.h"
 #include "base/errors.h"
 #include "common/block_writer.h"
+#include "common/chunked_output.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "common/utf8_text.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/field_selection.h"
+#include "jfile/model/field_types.h"
 
 namespace jf {
 namespace {
@@ -22,6 +24,7 @@ constexpr char kTextExtension[] = "TXT";
 constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
+constexpr int kRecordsPerChunk = 256;
 
 void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(line);
@@ -109,11 +112,20 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   PutLine(out, "<TR>");
   for (int32_t f : columns) PutCell(out, db.GetFieldName(f), false);
   PutLine(out, "</TR>");
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    PutLine(out, "<TR>");
-    for (int32_t f : columns) PutCell(out, db.GetDisplayValue(f, r), true);
-    PutLine(out, "</TR>");
-  }
+  // A record's row: the markup between two cells goes out in one piece.
+  std::vector<bool> is_boolean;
+  for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean);
+  // Rows depend on nothing but their record, so they are made in chunks on both cores.
+  PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& rows) {
+    for (int r = from; r < to; ++r) {
+      rows.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
+      for (size_t k = 0; k < columns.size(); ++k) {
+        PutHtmlCellText(rows, is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r));
+        rows.Put(k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n");
+      }
+      PutLine(rows, "</TR>");
+    }
+  }, out);
   PutLine(out, "</TABLE>");
   out.Flush();
 }
@@ -134,7 +146,7 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   // Record by record, so that each record's bytes are gone through once, in order.
   for (int r = 1; r <= db.RecordCount(); ++r) {
     for (size_t k = 0; k < columns.size(); ++k) {
-      widths[k] = std::max(widths[k], db.GetDisplayValue(columns[k], r).size());
+      widths[k] = std::max(widths[k], db.DisplayValueView(columns[k], r).size());
     }
   }
 
@@ -153,13 +165,13 @@ void WriteTextExport(const TJFILE& db, const std::vector<int32_t>& selection, By
     // Blanks held back until a later value shows that they do not end the line, which keeps none.
     size_t pending_blanks = 0;
     for (size_t k = 0; k < columns.size(); ++k) {
-      const std::string value = db.GetDisplayValue(columns[k], r);
+      const std::string_view value = db.DisplayValueView(columns[k], r);
       const size_t width = k + 1 == columns.size() ? 0 : widths[k] + 1;
       const size_t text_end = value.find_last_not_of(' ') + 1;  // 0 for a value of blanks only
       if (text_end > 0) {
         out.PutRepeated(' ', pending_blanks);
         pending_blanks = 0;
-        out.PutReplacing(std::string_view(value).substr(0, text_end), '\n', kLineFeedSubstitute);
+        out.PutReplacing(value.substr(0, text_end), '\n', kLineFeedSubstitute);
       }
       pending_blanks += value.size() - text_end;
       if (value.size() < width) pending_blanks += width - value.size();

@@ -254,8 +254,10 @@ void TJFILE::MarkModified() { modified_ = true; }
 
 void TJFILE::Report(const std::string&, const std::vector<std::string>&) {}
 
-std::string TJFILE::GetDisplayValue(int i, int r) const {
-  std::string value = GetFieldValue(i, r);
+std::string TJFILE::GetDisplayValue(int i, int r) const { return std::string(DisplayValueView(i, r)); }
+
+std::string_view TJFILE::DisplayValueView(int i, int r) const {
+  const std::string_view value = FieldValueView(i, r);
   if (GetFieldType(i) == field_type::kBoolean) {
     if (value == kStoredTrue) return true_text_;
     if (value == kStoredFalse) return false_text_;

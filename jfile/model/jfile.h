@@ -45,6 +45,9 @@ class TJFILE : public TPalmPilotDB {
   virtual void Report(const std::string& format, const std::vector<std::string>& args = {});
   // Field i of record r as shown: BOOLEAN "1"/"0" give TrueText/FalseText.
   virtual std::string GetDisplayValue(int i, int r) const;
+  // The same text without a copy: a view of the stored value or of TrueText/FalseText, valid until the record or
+  // the texts next change.
+  std::string_view DisplayValueView(int i, int r) const;
 
   LibraryGeneration Generation() const { return generation_; }
   DataBaseMode GetDataBaseMode() const { return mode_; }

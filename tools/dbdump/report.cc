@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/block_writer.h"
+#include "common/chunked_output.h"
 #include "common/coding.h"
 #include "common/dates.h"
 #include "common/strings.h"
@@ -24,6 +25,7 @@ constexpr size_t kDumpHalfLine = 8;
 // Offsets within a record print with at least this many hex digits.
 constexpr size_t kDumpOffsetDigits = 4;
 constexpr int kBooleanColumnWidth = 5;
+constexpr int kRecordsPerChunk = 256;
 
 // Standard output as a sink.
 class StdOutSink : public ByteSink {
@@ -40,6 +42,7 @@ class ReportOut {
     out_.Put(text);
     out_.Put("\r\n");
   }
+  BlockWriter& Writer() { return out_; }
 
  private:
   StdOutSink sink_;
@@ -211,27 +214,31 @@ void PrintJFileReport(const TJFILE& db) {
 
   std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
   for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
-  std::string line;
-  std::string shown;
-  for (int r = 1; r <= records; ++r) {
-    line = RecordNumber(r);
-    line += ' ';
-    line += HexLong(db.RecordOffset(r));
-    for (int i = 1; i <= n; ++i) {
-      const size_t column = static_cast<size_t>(i);
-      // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
-      std::string_view value = db.FieldValueView(i, r);
-      if (is_boolean[column]) {
-        shown = db.GetDisplayValue(i, r);
-        if (i != n) shown.resize(width[column], ' ');
-        value = shown;
-      }
+  // Record lines depend on nothing but their record, so they are made in chunks on both cores.
+  PutInChunks(1, records + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
+    std::string line;
+    std::string shown;
+    for (int r = from; r < to; ++r) {
+      line = RecordNumber(r);
       line += ' ';
-      AppendDatabaseTextToConsole(line, value, true);
-      if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
+      line += HexLong(db.RecordOffset(r));
+      for (int i = 1; i <= n; ++i) {
+        const size_t column = static_cast<size_t>(i);
+        // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
+        std::string_view value = db.FieldValueView(i, r);
+        if (is_boolean[column]) {
+          shown = db.GetDisplayValue(i, r);
+          if (i != n) shown.resize(width[column], ' ');
+          value = shown;
+        }
+        line += ' ';
+        AppendDatabaseTextToConsole(line, value, true);
+        if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
+      }
+      line += "\r\n";
+      lines.Put(line);
     }
-    out.Line(line);
-  }
+  }, out.Writer());
 }
 
 }  // namespace jf

@@ -672,6 +672,9 @@ TEST(DornikFailure, ReadOnlyDatabaseIsLeftAsItWas) {
 }
 
 TEST(DornikFailure, FullDiskLeavesTheOriginalAndNoTemporaryFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to stand for a full disk";
+#endif
   TempDir dir;
   MakeDatabase(dir.File("A.PDB"), DataBaseMode::STD);
   std::string before = ReadFileBytes(dir.File("A.PDB"));

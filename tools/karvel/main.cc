@@ -14,7 +14,6 @@
 #include "common/settings.h"
 #include "common/strings.h"
 #include "common/tool_main.h"
-#include "console/code_page_850.h"
 #include "console/key_translation.h"
 #include "console/line_editor.h"
 #include "console/screen.h"

@@ -520,9 +520,14 @@ TEST(TovalyEnding, MissingFilesAndUsage) {
 }
 
 TEST(TovalyEnding, OneFileNamedTwiceIsRefused) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a symbolic link needs a privilege on Windows";
+#endif
   TempDir dir;
   Make(dir.File("Master.pdb"), {kContact, {{"Ann", "", ""}}});
-  ASSERT_EQ(::symlink(dir.File("Master.pdb").c_str(), dir.File("Link.pdb").c_str()), 0);
+  std::error_code linked;
+  fs::create_symlink(dir.File("Master.pdb"), dir.File("Link.pdb"), linked);
+  ASSERT_FALSE(linked) << linked.message();
   fs::create_directory(dir.File("sub"));
   FileState before = Aged(dir.File("Master.pdb"));
   const std::vector<std::vector<std::string>> namings = {

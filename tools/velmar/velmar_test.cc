@@ -1,8 +1,8 @@
 // End-to-end tests of velmar: the built program run in a temporary folder.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -15,6 +15,8 @@
 
 namespace jf {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testing::FileExists;
 using testing::Lines;
@@ -173,7 +175,8 @@ TEST(VelmarTest, UsageAndWrongCommandLines) {
 TEST(VelmarTest, EveryFieldBesideItsInput) {
   TempDir dir;
   MakeDatabase(dir.File("team.pdb"), DataBaseMode::JF5);
-  ASSERT_EQ(::chmod(dir.File("team.pdb").c_str(), 0444), 0);  // a read-only database still exports
+  // A read-only database still exports.
+  fs::permissions(dir.File("team.pdb"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = ReadFileBytes(dir.File("team.pdb"));
   RunResult r = Velmar({"team"}, dir.path());
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -310,7 +313,7 @@ TEST(VelmarTest, NeverWritesOverADatabaseNorHalfAFile) {
 
   // An HTML file that cannot be replaced keeps last week's contents, and no temporary file is left behind.
   WriteFileBytes(dir.File("b.HTM"), "last week's");
-  ASSERT_EQ(::chmod(dir.File("b.HTM").c_str(), 0444), 0);
+  fs::permissions(dir.File("b.HTM"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   r = Velmar({"b"}, dir.path());
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "velmar: Cannot create file " + dir.File("b.HTM") + "\n");
@@ -318,7 +321,10 @@ TEST(VelmarTest, NeverWritesOverADatabaseNorHalfAFile) {
   EXPECT_EQ(FilesIn(dir.path()), 3u);
 
   // A disk that fills up part way: the old file stays whole.
-  ASSERT_EQ(::chmod(dir.File("b.HTM").c_str(), 0644), 0);
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to stand for a full disk";
+#endif
+  fs::permissions(dir.File("b.HTM"), fs::perms::owner_write, fs::perm_options::add);
   RunOptions options;
   options.cwd = dir.path();
   options.file_size_limit = 100;

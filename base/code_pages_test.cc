@@ -1,4 +1,4 @@
-#include "platform/console_text.h"
+#include "base/code_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,8 @@ TEST(DatabaseTextToConsole, WholeTextIsItsBytesInTurn) {
   }
 }
 
-// Texts printed as they stand: converted for a UTF-8 console, the design's bytes on a code page 850 console.
+// Texts printed without the code page 850 conversion: converted for a UTF-8 console, unchanged on a code page 850
+// console.
 TEST(DatabaseTextToUtf8Console, ConvertsOnlyForUtf8) {
   const std::string text = "Caf\xE9 \x80\x81 a\nb";
   EXPECT_EQ(DatabaseTextToUtf8Console(text, k850), text);
@@ -102,6 +103,17 @@ TEST(Utf8Of, Widths) {
   EXPECT_EQ(Utf8Of('a'), "a");
   EXPECT_EQ(Utf8Of(0xE9), "\xC3\xA9");
   EXPECT_EQ(Utf8Of(0x20AC), "\xE2\x82\xAC");
+}
+
+TEST(CodePage850Text, ConsoleConversions) {
+  const std::string cp850 = "Z\x81rich \x11\x10";  // Zürich and the scroll markers
+  EXPECT_EQ(Cp850ToConsole(cp850, k850), cp850);
+  EXPECT_EQ(Cp850ToConsole(cp850, kUtf8), "Z\xC3\xBCrich \xE2\x97\x84\xE2\x96\xBA");
+  EXPECT_EQ(Cp850ToConsole("\x18" "C", kUtf8), "\xE2\x86\x91" "C");  // Esc's echo: ↑C
+  EXPECT_EQ(ConsoleToCp850("Z\xC3\xBCrich\xE2\x82\xAC", kUtf8), "Z\x81rich");  // € dropped
+  EXPECT_EQ(ConsoleToCp850("Z\x81rich", k850), "Z\x81rich");
+  EXPECT_EQ(ConsoleToWindows1252("Z\xC3\xBCrich\xE2\x96\xBA", kUtf8), "Z\xFCrich_");
+  EXPECT_EQ(ConsoleToWindows1252("Z\x81rich", k850), "Z\xFCrich");
 }
 
 }  // namespace

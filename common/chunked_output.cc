@@ -1,0 +1,109 @@
+#include "common/chunked_output.h"
+
+#include <algorithm>
+#include <exception>
+#include <semaphore>
+#include <string>
+#include <thread>
+
+namespace jf {
+namespace {
+
+// A chunk's bytes gather in a string; the block only bounds the copies made on the way.
+constexpr size_t kChunkBlock = size_t{64} << 10;
+
+// Bytes appended to a string that keeps its room from chunk to chunk: memory touched for the first time is slow.
+class AppendSink : public ByteSink {
+ public:
+  explicit AppendSink(std::string& bytes) : bytes_(bytes) {}
+  void Write(const void* buffer, size_t n) override { bytes_.append(static_cast<const char*>(buffer), n); }
+
+ private:
+  std::string& bytes_;
+};
+
+// One thread that formats the chunks it is given, one at a time, into one of two strings in turn.
+class ChunkWorker {
+ public:
+  using Make = std::function<void(std::string*, int)>;
+  explicit ChunkWorker(Make make) : make_(std::move(make)), thread_([this] { Run(); }) {}
+  // Waits for a chunk still being made, then ends the thread.
+  ~ChunkWorker() {
+    if (busy_) done_.acquire();
+    stop_ = true;
+    go_.release();
+    thread_.join();
+  }
+  void Start(int from) {
+    from_ = from;
+    busy_ = true;
+    go_.release();
+  }
+  // The bytes of the chunk last started, once made; raises what making them raised.
+  const std::string& Finish() {
+    done_.acquire();
+    busy_ = false;
+    if (error_) std::rethrow_exception(error_);
+    const std::string& bytes = bytes_[turn_];
+    turn_ ^= 1;
+    return bytes;
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      go_.acquire();
+      if (stop_) return;
+      try {
+        make_(&bytes_[turn_], from_);
+      } catch (...) {
+        error_ = std::current_exception();
+      }
+      done_.release();
+    }
+  }
+
+  Make make_;
+  std::string bytes_[2];
+  int turn_ = 0;
+  int from_ = 0;
+  bool busy_ = false;
+  bool stop_ = false;
+  std::exception_ptr error_;
+  std::binary_semaphore go_{0};
+  std::binary_semaphore done_{0};
+  std::thread thread_;  // last: it starts once everything it uses is in place
+};
+
+}  // namespace
+
+void PutInChunks(int begin, int end, int chunk, const std::function<void(int from, int to, BlockWriter& out)>& format,
+                 BlockWriter& out) {
+  if (chunk < 1) chunk = 1;
+  if (end - begin <= chunk) {
+    format(begin, end, out);
+    return;
+  }
+  auto make = [&format, end, chunk](std::string* bytes, int from) {
+    bytes->clear();
+    AppendSink sink(*bytes);
+    BlockWriter chunk_out(sink, kChunkBlock);
+    format(from, std::min(from + chunk, end), chunk_out);
+    chunk_out.Flush();
+  };
+  // The other thread takes every second chunk and is given its next one before this thread writes the last, so
+  // it is seldom idle.
+  std::string mine;
+  ChunkWorker worker(make);
+  worker.Start(begin + chunk);
+  for (int from = begin; from < end; from += 2 * chunk) {
+    make(&mine, from);
+    out.PutThrough(mine);
+    if (from + chunk >= end) break;
+    const std::string& theirs = worker.Finish();
+    if (from + 3 * chunk < end) worker.Start(from + 3 * chunk);
+    out.PutThrough(theirs);
+  }
+}
+
+}  // namespace jf

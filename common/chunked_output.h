@@ -1,0 +1,17 @@
+// Output made on both cores: the items of a long list are formatted in chunks, two chunks at a time on two
+// threads, and reach the writer in item order, so the bytes are those of formatting the items one after another.
+#pragma once
+
+#include <functional>
+
+#include "common/block_writer.h"
+
+namespace jf {
+
+// Puts into out what format makes of items [begin, end): format(from, to, chunk_out) writes items [from, to) to
+// chunk_out. With more than chunk items, format runs on two threads at once for different items, so it may only
+// read what the calls share. What format raises is raised here, once neither thread is formatting any more.
+void PutInChunks(int begin, int end, int chunk, const std::function<void(int from, int to, BlockWriter& out)>& format,
+                 BlockWriter& out);
+
+}  // namespace jf

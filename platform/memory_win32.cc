@@ -1,0 +1,17 @@
+#include "platform/memory.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace jf {
+
+// Large pages on Windows need a privilege users rarely hold: the advice is left out.
+void AdviseLargePages(void* /*data*/, size_t /*size*/) {}
+
+void* AllocateLarge(size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace jf

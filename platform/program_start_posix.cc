@@ -1,0 +1,11 @@
+#include "platform/program_start.h"
+
+namespace jf {
+
+std::vector<std::string> StartProgram(int argc, char** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.push_back(argv[i] != nullptr ? argv[i] : "");
+  return words;
+}
+
+}  // namespace jf
