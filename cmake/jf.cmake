@@ -17,6 +17,23 @@ function(jf_export target)
   install(TARGETS ${target} EXPORT JFileToolsTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endfunction()
 
+# jf_add_tests(<test program>)
+# Registers a GoogleTest program with CTest, run in its source folder with JF_BIN_DIR and JF_SOURCE_DIR set. Each
+# test is its own CTest test; a cross-build (the Windows tests under Wine) runs each program once instead, since
+# every start of a program there costs a Wine start, and listing the tests at build time would cost another.
+function(jf_add_tests target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "JF_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      ENVIRONMENT_MODIFICATION "JF_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}")
+  else()
+    gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES ENVIRONMENT "JF_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+      ENVIRONMENT_MODIFICATION "JF_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
+      DISCOVERY_TIMEOUT 60)
+  endif()
+endfunction()
+
 # jf_benchmark(<name> <sources> <link targets>...)
 # Builds the folder's *_benchmark.cc files into the program <name>_benchmark (Google Benchmark), run by hand:
 # build/bin/<name>_benchmark. They are not tests: timings say nothing on a loaded machine.
@@ -49,10 +66,14 @@ function(jf_library name)
   list(FILTER benchmarks INCLUDE REGEX "_benchmark\\.cc$")
   set(tests ${all_sources})
   list(FILTER tests INCLUDE REGEX "_test\\.cc$")
+  # The tests of one platform's half: *_posix_test.cc or *_win32_test.cc.
   if(WIN32)
+    list(FILTER tests EXCLUDE REGEX "_posix_test\\.cc$")
     foreach(posix_test ${ARG_POSIX_TESTS})
       list(REMOVE_ITEM tests ${CMAKE_CURRENT_SOURCE_DIR}/${posix_test})
     endforeach()
+  else()
+    list(FILTER tests EXCLUDE REGEX "_win32_test\\.cc$")
   endif()
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -70,10 +91,7 @@ function(jf_library name)
   if(tests AND JF_BUILD_TESTS)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} testing GTest::gtest GTest::gtest_main)
-    gtest_discover_tests(${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "JF_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-      ENVIRONMENT_MODIFICATION "JF_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
+    jf_add_tests(${name}_test)
   endif()
   # A library's benchmarks measure the library itself.
   jf_benchmark(${name} "${benchmarks}" ${name} ${ARG_DEPS})
@@ -107,10 +125,7 @@ function(jf_tool name)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE ${ARG_DEPS} testing GTest::gtest GTest::gtest_main)
     add_dependencies(${name}_test ${name})
-    gtest_discover_tests(${name}_test WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES ENVIRONMENT "JF_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-      ENVIRONMENT_MODIFICATION "JF_SOURCE_DIR=set:${CMAKE_SOURCE_DIR}"
-      DISCOVERY_TIMEOUT 60)
+    jf_add_tests(${name}_test)
   endif()
   jf_benchmark(${name} "${benchmarks}" ${ARG_DEPS})
 endfunction()

@@ -1,8 +1,9 @@
 #include "common/chunked_output.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
-#include <semaphore>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,27 +23,34 @@ class AppendSink : public ByteSink {
   std::string& bytes_;
 };
 
-// One thread that formats the chunks it is given, one at a time, into one of two strings in turn.
+// One thread that formats the chunks it is given, one at a time, into one of two strings in turn. (A mutex and a
+// condition variable rather than semaphores: the MinGW library's semaphores can miss a wake-up.)
 class ChunkWorker {
  public:
   using Make = std::function<void(std::string*, int)>;
   explicit ChunkWorker(Make make) : make_(std::move(make)), thread_([this] { Run(); }) {}
   // Waits for a chunk still being made, then ends the thread.
   ~ChunkWorker() {
-    if (busy_) done_.acquire();
-    stop_ = true;
-    go_.release();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return !busy_; });
+      stop_ = true;
+    }
+    changed_.notify_all();
     thread_.join();
   }
   void Start(int from) {
-    from_ = from;
-    busy_ = true;
-    go_.release();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      from_ = from;
+      busy_ = true;
+    }
+    changed_.notify_all();
   }
   // The bytes of the chunk last started, once made; raises what making them raised.
   const std::string& Finish() {
-    done_.acquire();
-    busy_ = false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(error_);
     const std::string& bytes = bytes_[turn_];
     turn_ ^= 1;
@@ -51,15 +59,23 @@ class ChunkWorker {
 
  private:
   void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      go_.acquire();
+      changed_.wait(lock, [this] { return busy_ || stop_; });
       if (stop_) return;
+      std::string* bytes = &bytes_[turn_];
+      const int from = from_;
+      std::exception_ptr error;
+      lock.unlock();
       try {
-        make_(&bytes_[turn_], from_);
+        make_(bytes, from);
       } catch (...) {
-        error_ = std::current_exception();
+        error = std::current_exception();
       }
-      done_.release();
+      lock.lock();
+      error_ = error;
+      busy_ = false;
+      changed_.notify_all();
     }
   }
 
@@ -70,8 +86,8 @@ class ChunkWorker {
   bool busy_ = false;
   bool stop_ = false;
   std::exception_ptr error_;
-  std::binary_semaphore go_{0};
-  std::binary_semaphore done_{0};
+  std::mutex mutex_;
+  std::condition_variable changed_;
   std::thread thread_;  // last: it starts once everything it uses is in place
 };
 

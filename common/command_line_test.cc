@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/path_rules.h"
 
 namespace jf {
 namespace {
@@ -44,7 +45,12 @@ TEST(CommandLine, JoinsWordsSoThatArgSplitsThemBack) {
 TEST(CommandLine, ProgramPathIsArgZero) {
   Start({"x"});
   EXPECT_FALSE(Arg(0).empty());
-  EXPECT_EQ(Arg(0).front(), '/');
+  // the running program's full path
+  if (kDriveLetters) {
+    EXPECT_EQ(DriveLength(Arg(0)), 2u) << Arg(0);
+  } else {
+    EXPECT_EQ(Arg(0).front(), '/');
+  }
   EXPECT_EQ(Arg(2), "");
   EXPECT_EQ(Arg(-1), "");
 }

@@ -290,6 +290,9 @@ TEST_F(DatesTest, FormatLetters) {
 
 // The locale's formats, once translated, print what the C library's strftime prints for them (C locale).
 TEST_F(DatesTest, TranslatedLocaleFormatsRenderLikeStrftime) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C library's strftime knows no %r, %T or %F; Windows dates come from its own formats";
+#endif
   std::tm tm{};
   tm.tm_year = 2003 - 1900;
   tm.tm_mon = 2;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_rules.h"
+
 namespace jf {
 namespace {
 
@@ -15,8 +17,14 @@ TEST(FileNames, SplitsAtTheLastSlashOnly) {
       {"list.csv", "", "list.csv"},
       {"dir/", "dir/", ""},
       {"/", "/", ""},
+#ifdef _WIN32
+      {"C:FILE", "C:", "FILE"},  // a drive
+      {"a\\b.txt", "a\\", "b.txt"},
+      {"\\\\server\\share\\list.pdb", "\\\\server\\share\\", "list.pdb"},
+#else
       {"C:FILE", "", "C:FILE"},          // ":" is an ordinary character
       {"a\\b.txt", "", "a\\b.txt"},      // so is "\"
+#endif
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -48,11 +56,11 @@ TEST(FileNames, DefaultAndForceExtension) {
 
 TEST(FileNames, TrailingSlashes) {
   EXPECT_EQ(AddBackslash(""), "");
-  EXPECT_EQ(AddBackslash("/tmp"), "/tmp/");
+  EXPECT_EQ(AddBackslash("/tmp"), std::string("/tmp") + kPathSeparator);
   EXPECT_EQ(AddBackslash("/tmp/"), "/tmp/");
   std::string name = "dir";
   AddBackslashInPlace(&name);
-  EXPECT_EQ(name, "dir/");
+  EXPECT_EQ(name, std::string("dir") + kPathSeparator);
   EXPECT_EQ(RemoveBackslash("/tmp/dir/"), "/tmp/dir");
   EXPECT_EQ(RemoveBackslash("/tmp/dir"), "/tmp/dir");
   EXPECT_EQ(RemoveBackslash("/"), "/");  // the root keeps its slash, as a drive root did

@@ -11,6 +11,7 @@
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_system.h"
+#include "platform/path_rules.h"
 #include "platform/std_output.h"
 #include "testing/test_util.h"
 
@@ -181,8 +182,9 @@ TEST(ToolMain, FileByFileSkeleton) {
   const std::string input = dir.File("a.pdb");
   EXPECT_EQ(OutputNameFromArg(input, "", "CSV"), dir.File("a.CSV"));
   EXPECT_EQ(OutputNameFromArg(input, "*", "CSV"), dir.File("a.CSV"));
-  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/"), "CSV"), dir.File("out/a.CSV"));
-  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/list"), "CSV"), dir.File("out/list.CSV"));
+  const std::string out = dir.File("out") + kPathSeparator;
+  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/"), "CSV"), out + "a.CSV");
+  EXPECT_EQ(OutputNameFromArg(input, dir.File("out/list"), "CSV"), out + "list.CSV");
   EXPECT_EQ(OutputNameFromArg(input, dir.File("list.txt"), "CSV"), dir.File("list.txt"));
 
   std::vector<std::string> seen;

@@ -18,7 +18,8 @@ void SetDefaultFileOpenMode(FileOpenMode mode);
 
 // The name as it stands on disk. Each component that does not exist as typed becomes the first entry of its
 // folder (in byte order) whose name differs only in ASCII letter case; a component without such an entry, and
-// everything after it, stays as typed. The name itself when it exists.
+// everything after it, stays as typed. The name itself when it exists. On Windows, where every name is found in
+// any letter case, each component takes the letter case of the entry Windows finds.
 std::string ResolveExistingCase(const std::string& name);
 
 // True when name is an existing file that may not be written: the user lacks the right, or the file has no
@@ -35,10 +36,10 @@ std::string ReadWholeFile(const std::string& name, FileOpenMode mode);
 std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size = nullptr);
 
 // Replaces the file's contents with bytes: writes a temporary file in the same folder, checks the mapped files as
-// FileReplacement::Commit does, flushes it to disk and renames it over the target, keeping the target's permissions and owner. A symbolic link is followed: the file
-// it leads to is replaced and the link stays. Raises EFCreateError "Cannot create file %s" when the target is
-// read-only, not a regular file (a directory, pipe or device) or a link that leads nowhere, or when the
-// temporary file cannot be made; EInOutError when writing or renaming fails. The target is then untouched and
+// FileReplacement::Commit does, flushes it to disk and renames it over the target, keeping the target's
+// permissions and owner. A symbolic link is followed: the file it leads to is replaced and the link stays.
+// Raises EFCreateError "Cannot create file %s" when the target is read-only, not a regular file (a directory,
+// pipe or device) or a link that leads nowhere, or when the temporary file cannot be made; EInOutError when writing or renaming fails. The target is then untouched and
 // no temporary file is left. SIGINT, SIGTERM or SIGHUP during the write remove the temporary file before they
 // end the run (a handler installed before, such as the terminal's restore, still runs); only SIGKILL can leave
 // one behind, never a damaged target.
@@ -46,8 +47,9 @@ void WriteFileAtomically(const std::string& name, const std::string& bytes);
 
 // A file replaced whole, written in pieces: the bytes go through a buffer into a temporary file in the target's
 // folder, and Commit checks the mapped files, flushes it to disk and renames it over the target, with
-// WriteFileAtomically's checks, errors and signal handling. Until Commit succeeds the target is untouched; a failed write, a failed Commit or an
-// object destroyed without Commit removes the temporary file. One replacement at a time per process.
+// WriteFileAtomically's checks, errors and signal handling. Until Commit succeeds the target is untouched; a
+// failed write, a failed Commit or an object destroyed without Commit removes the temporary file. One
+// replacement at a time per process.
 class FileReplacement : public ByteSink {
  public:
   // Raises EFCreateError "Cannot create file %s" as WriteFileAtomically does.

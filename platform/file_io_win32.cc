@@ -44,8 +44,44 @@ void SetDefaultFileOpenMode(FileOpenMode mode) { g_open_mode = mode; }
 
 bool PathExists(const std::string& name) { return AttributesOf(name) != INVALID_FILE_ATTRIBUTES; }
 
-// Windows finds names without regard to letter case itself.
-std::string ResolveExistingCase(const std::string& name) { return name; }
+// Windows finds names in any letter case itself; the name is still given the disk's letter case, so that two
+// spellings of one file compare equal and messages show the file as it is named.
+std::string ResolveExistingCase(const std::string& name) {
+  // The root stays as typed: a drive ("C:", "C:\"), a leading separator, or a UNC share ("\\server\share\").
+  size_t start = DriveLength(name);
+  if (start == 0 && name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1])) {
+    start = 2;  // past the server, then the share
+    for (int part = 0; part < 2; ++part) {
+      while (start < name.size() && !IsPathSeparator(name[start])) ++start;
+      if (part == 0 && start < name.size()) ++start;
+    }
+  }
+  while (start < name.size() && IsPathSeparator(name[start])) ++start;
+  std::string resolved = name.substr(0, start);
+  while (start < name.size()) {
+    size_t end = start;
+    while (end < name.size() && !IsPathSeparator(name[end])) ++end;
+    std::string part = name.substr(start, end - start);
+    if (part != "." && part != ".." && part.find_first_of("*?") == std::string::npos) {
+      WIN32_FIND_DATAW found;
+      HANDLE search = ::FindFirstFileExW(Wide(resolved + part).c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+      // Nothing below a missing component can exist: the rest stays as typed.
+      if (search == INVALID_HANDLE_VALUE) return resolved + name.substr(start);
+      ::FindClose(search);
+      const std::wstring typed = Wide(part);
+      // A short name ("PROGRA~1") is kept as typed; only the letter case is taken from the disk.
+      if (::CompareStringOrdinal(found.cFileName, -1, typed.c_str(), static_cast<int>(typed.size()), TRUE) ==
+          CSTR_EQUAL) {
+        part = win32::Narrow(found.cFileName);
+      }
+    }
+    resolved += part;
+    if (end < name.size()) resolved += name[end];
+    start = end + 1;
+  }
+  return resolved;
+}
 
 bool IsReadOnlyFile(const std::string& name) {
   const DWORD attributes = AttributesOf(name);

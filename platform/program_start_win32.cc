@@ -14,6 +14,7 @@ namespace jf {
 
 std::vector<std::string> StartProgram(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
   std::vector<std::string> words;
   int count = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,13 @@
 namespace jf::testing {
 
 namespace fs = std::filesystem;
+
+fs::path FsPath(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::string PathText(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 std::string Hex(const std::string& text) {
   std::string out;
@@ -63,17 +71,21 @@ std::string ToHex(const std::string& bytes) {
 TempDir::~TempDir() {
   std::error_code ec;
   // Folders a test made unwritable are made writable again so they can be removed.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(FsPath(path_), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
-  fs::remove_all(path_, ec);
+  fs::remove_all(FsPath(path_), ec);
 }
 
-std::string TempDir::File(const std::string& name) const { return path_ + kPathSeparator + name; }
+std::string TempDir::File(const std::string& name) const {
+  std::string path = path_ + kPathSeparator + name;
+  std::replace(path.begin() + static_cast<std::ptrdiff_t>(path_.size()), path.end(), '/', kPathSeparator);
+  return path;
+}
 
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FsPath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream s;
   s << in.rdbuf();
@@ -81,21 +93,23 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 bool FileExists(const std::string& path) {
   std::error_code ec;
-  return fs::exists(path, ec);
+  return fs::exists(FsPath(path), ec);
 }
 
 std::map<std::string, std::string> FilesBelow(const std::string& folder) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name = fs::relative(entry.path(), folder).string();
-    files[entry.is_directory() ? name + "/" : name] = entry.is_regular_file() ? ReadFileBytes(entry.path()) : "";
+  for (const auto& entry : fs::recursive_directory_iterator(FsPath(folder))) {
+    const std::u8string relative = fs::relative(entry.path(), FsPath(folder)).generic_u8string();
+    const std::string name(relative.begin(), relative.end());
+    files[entry.is_directory() ? name + "/" : name] =
+        entry.is_regular_file() ? ReadFileBytes(PathText(entry.path())) : "";
   }
   return files;
 }
@@ -107,7 +121,7 @@ std::string SourcePath(const std::string& relative) {
 
 std::string ToolPath(const std::string& name) {
   const char* dir = std::getenv("JF_BIN_DIR");
-  return InTestFolder(std::string(dir ? dir : ".") + "/" + name);
+  return InTestFolder(std::string(dir ? dir : ".") + "/" + name + kProgramSuffix);
 }
 
 std::vector<std::string> Lines(const std::string& text, bool strip_cr) {

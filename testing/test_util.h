@@ -2,6 +2,7 @@
 // programs, and the independent Palm::PDB reader.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,17 +25,22 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() + "/" + name (the system's separator, a backslash on Windows)
+  // path() + "/" + name, each "/" written as the system's separator (a backslash on Windows)
   std::string File(const std::string& name) const;
 
  private:
   std::string path_;
 };
 
+// Paths in the tests are UTF-8 texts, as in the programs; these convert them to and from the library's paths,
+// whose characters are wide on Windows.
+std::filesystem::path FsPath(const std::string& utf8);
+std::string PathText(const std::filesystem::path& path);
+
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-// Every file and folder below folder (a folder's name ends in "/"), with the bytes of each regular file.
+// Every file and folder below folder (names with "/" between folders; a folder's name ends in "/"), with the bytes of each regular file.
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
 // The name as a program started by the test finds it whatever its current folder: on Windows the full path with
@@ -43,6 +49,22 @@ std::string InTestFolder(const std::string& name);
 
 // A file of the source tree, from the folder CTest passes in JF_SOURCE_DIR.
 std::string SourcePath(const std::string& relative);
+// True when a program started by the tests takes its console character set from LC_ALL, as on POSIX. On Windows
+// it takes it from its console's code page, and the programs the tests start have no console: they always use
+// code page 850, so the tests of a UTF-8 console skip there.
+#ifdef _WIN32
+constexpr bool kConsoleCharsetFollowsLocale = false;
+#else
+constexpr bool kConsoleCharsetFollowsLocale = true;
+#endif
+constexpr char kNoUtf8ConsoleReason[] = "the programs started by the Windows tests have no console to set to UTF-8";
+
+// What a program's file name ends in on this system.
+#ifdef _WIN32
+constexpr char kProgramSuffix[] = ".exe";
+#else
+constexpr char kProgramSuffix[] = "";
+#endif
 // A built program, from the folder CTest passes in JF_BIN_DIR.
 std::string ToolPath(const std::string& name);
 
@@ -89,6 +111,9 @@ struct PalmPdbView {
   std::vector<int> record_attributes;
 };
 
+// True when the Linux program at path (python3, soffice) can be run by the tests: never on Windows, where Wine
+// would show the Linux file but cannot run it.
+bool LinuxProgramAvailable(const std::string& path);
 // True when perl with Palm::PDB is installed (CI installs it; tests skip with a note otherwise).
 bool PalmPdbAvailable();
 PalmPdbView ReadWithPalmPdb(const std::string& path);

@@ -115,6 +115,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+bool LinuxProgramAvailable(const std::string& path) { return FileExists(path); }
+
 bool PalmPdbAvailable() {
   static int available = -1;
   if (available < 0) available = std::system("perl -MPalm::PDB -e1 >/dev/null 2>&1") == 0 ? 1 : 0;

@@ -72,8 +72,8 @@ std::string ReadAll(HANDLE pipe, const std::function<void(const std::string&)>& 
 
 std::string InTestFolder(const std::string& name) {
   std::error_code ec;
-  fs::path full = fs::absolute(fs::path(name), ec);
-  return ec ? name : full.make_preferred().string();
+  fs::path full = fs::absolute(FsPath(name), ec);
+  return ec ? name : PathText(full.make_preferred());
 }
 
 TempDir::TempDir() {
@@ -83,7 +83,7 @@ TempDir::TempDir() {
     const fs::path candidate = base / ("jftest." + std::to_string(::GetCurrentProcessId()) + "." +
                                        std::to_string(++counter) + "." + std::to_string(::GetTickCount64() % 100000));
     if (::CreateDirectoryW(candidate.wstring().c_str(), nullptr)) {
-      path_ = candidate.string();
+      path_ = PathText(candidate);
       return;
     }
   }
@@ -101,7 +101,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (HANDLE ours : {in_write, out_read, err_read}) ::SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
   std::wstring command_line = Quoted(Wide(program));
   for (const std::string& a : args) command_line += L" " + Quoted(Wide(a));
-  const std::string home = options.cwd.empty() ? fs::temp_directory_path().string() : options.cwd;
+  const std::string home = options.cwd.empty() ? PathText(fs::temp_directory_path()) : options.cwd;
   std::map<std::string, std::string> env = {{"LC_ALL", "C"}, {"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"},
                                             {"APPDATA", home + "\\.config"}};
   for (const auto& [key, value] : options.env) env[key] = value;
@@ -153,6 +153,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   for (HANDLE h : {out_read, err_read, process.hProcess, process.hThread}) ::CloseHandle(h);
   return result;
 }
+
+bool LinuxProgramAvailable(const std::string& /*path*/) { return false; }
 
 // Perl's Palm::PDB is not part of a Windows system.
 bool PalmPdbAvailable() { return false; }

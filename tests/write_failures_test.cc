@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using jf::testing::FileExists;
+using jf::testing::FilesBelow;
+using jf::testing::FsPath;
 using jf::testing::ReadFileBytes;
 using jf::testing::RunOptions;
 using jf::testing::RunProgram;
@@ -35,20 +37,25 @@ constexpr size_t kTimesSize = 12;
 
 Snapshot Take(const std::string& folder) {
   Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::string bytes = ReadFileBytes(entry.path());
-    if (entry.path().extension() == ".PDB" && bytes.size() >= kTimesOffset + kTimesSize) {
+  for (auto& [name, bytes] : FilesBelow(folder)) {
+    if (name.ends_with("/")) continue;
+    if (name.ends_with(".PDB") && bytes.size() >= kTimesOffset + kTimesSize) {
       bytes.replace(kTimesOffset, kTimesSize, kTimesSize, '\0');
     }
-    files[fs::relative(entry.path(), folder).string()] = bytes;
+    files[name] = bytes;
   }
   return files;
 }
 
 // The user's files of the scenario, made once and copied into each run's folder.
 void CopyFolder(const std::string& from, const std::string& to) {
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  for (const auto& [name, bytes] : FilesBelow(from)) {
+    if (name.ends_with("/")) {
+      fs::create_directories(FsPath(to + "/" + name));
+    } else {
+      WriteFileBytes(to + "/" + name, bytes);
+    }
+  }
 }
 
 // A database with a text field and a popup field, in the given layout; extra adds one more record.

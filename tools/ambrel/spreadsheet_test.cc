@@ -142,13 +142,13 @@ void Journey(bool utf8) {
 }
 
 TEST(SpreadsheetJourney, CalcEditsOneCellAndAmbrelGivesBackTheRest) {
-  if (!testing::FileExists(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  if (!testing::LinuxProgramAvailable(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   Journey(false);
 }
 
 // The same in UTF-8 with Calc's default CSV settings but for every column as text, quotes and line feeds too.
 TEST(SpreadsheetJourney, Utf8CalcEditsOneCellAndAmbrelGivesBackTheRest) {
-  if (!testing::FileExists(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  if (!testing::LinuxProgramAvailable(kSoffice)) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   Journey(true);
 }
 

@@ -123,7 +123,7 @@ TEST(Utf8Dialect, OstrinThenAmbrelGiveBackEveryByte) {
 // Python's csv module reads ostrin's UTF-8 file as the database's values, and a file its csv.writer makes reads
 // into a database with exactly the values written.
 TEST(Utf8Dialect, PythonsCsvModuleReadsAndWritesTheDialect) {
-  if (!FileExists(kPython)) GTEST_SKIP() << "python3 is not installed";
+  if (!testing::LinuxProgramAvailable(kPython)) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   std::string every_byte;
   for (int b = 1; b < 256; ++b) {

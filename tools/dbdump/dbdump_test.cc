@@ -280,11 +280,13 @@ TEST(DbDump, DateBookRecordsByTheirFlags) {
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(groups[i], cases[i].lines) << cases[i].name;
 
   // Windows-1252 text is converted on a UTF-8 console.
-  RunResult utf8 = Dump(dir, {"dates"}, "C.UTF-8");
-  ASSERT_EQ(utf8.exit_code, 0) << utf8.err;
-  groups = RecordGroups(ReportLines(utf8));
-  ASSERT_EQ(groups.size(), cases.size());
-  EXPECT_EQ(groups[8], std::vector<std::string>{"  Created at 02/20/2021 at 09:30 to 10:00: Café"});
+  if (testing::kConsoleCharsetFollowsLocale) {
+    RunResult utf8 = Dump(dir, {"dates"}, "C.UTF-8");
+    ASSERT_EQ(utf8.exit_code, 0) << utf8.err;
+    groups = RecordGroups(ReportLines(utf8));
+    ASSERT_EQ(groups.size(), cases.size());
+    EXPECT_EQ(groups[8], std::vector<std::string>{"  Created at 02/20/2021 at 09:30 to 10:00: Café"});
+  }
 
   // Raw: the same records as hex dumps.
   RunResult raw = Dump(dir, {"dates.pdb", "/i-"});
@@ -400,6 +402,7 @@ TEST(DbDump, RecordDumpLayout) {
     std::string chars;
   } cases[] = {{"C", "ABC.\xE9\x81" "DEFGHIJKLM"}, {"C.UTF-8", "ABC.é.DEFGHIJKLM"}};
   for (const Case& c : cases) {
+    if (c.locale.ends_with("UTF-8") && !testing::kConsoleCharsetFollowsLocale) continue;
     RunResult r = Dump(dir, {"raw"}, c.locale);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> expected = {
@@ -569,6 +572,7 @@ TEST(DbDump, JFileReport) {
       {"C.UTF-8", " Ann        TRUE  Red   line1¤line2", " Björn Borg FALSE Grün  tab\there\rx", "é", "ü"},
   };
   for (const Case& c : cases) {
+    if (c.locale.ends_with("UTF-8") && !testing::kConsoleCharsetFollowsLocale) continue;
     RunResult r = Dump(dir, {"people"}, c.locale);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::vector<std::string> lines = ReportLines(r);

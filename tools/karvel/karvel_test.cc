@@ -103,9 +103,9 @@ TEST(KarvelCommandLine, UsageMissingDatabaseAndRefusals) {
 
   r = Karvel(dir, {"nothere"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(Body(r), std::vector<std::string>{"Database file " + dir.path() + "/nothere.PDB does not exist!"});
+  EXPECT_EQ(Body(r), std::vector<std::string>{"Database file " + dir.File("nothere.PDB") + " does not exist!"});
   r = Karvel(dir, {"no such"});
-  EXPECT_EQ(Body(r), std::vector<std::string>{"Database file \"" + dir.path() + "/no such.PDB\" does not exist!"});
+  EXPECT_EQ(Body(r), std::vector<std::string>{"Database file \"" + dir.File("no such.PDB") + "\" does not exist!"});
 
   MakeDatabase(dir.File("PLAIN.PDB"), "Plain", {{"Name", field_type::kString, 80, {}}}, {{"x"}});
   r = Karvel(dir, {"plain"});
@@ -306,8 +306,8 @@ TEST(KarvelNames, EscAtANameRemembersTheNamesGivenSoFarAndWritesNothing) {
 TEST(KarvelNames, ANameUsedTwiceOrTheSourceIsAskedAgain) {
   TempDir dir;
   MakeStock(dir.File("STOCK.PDB"));
-  const std::string source = dir.path() + "/STOCK.PDB";
-  const std::string same = dir.path() + "/Same.PDB";
+  const std::string source = dir.File("STOCK.PDB");
+  const std::string same = dir.File("Same.PDB");
   RunResult r = Karvel(dir, {"STOCK"},
                        std::string("1") + "\x19Same\r" + "\x19Same\r" + "\x19STOCK\r" + "\x19Other\r" + "\r\r");
   EXPECT_EQ(r.exit_code, 0) << r.out;
@@ -437,6 +437,7 @@ TEST(KarvelAuto, DatabaseWithoutANameIsRememberedByItsFileName) {
 // A name typed on a UTF-8 terminal is remembered in UTF-8 and used as it stands under /AUTO in any locale; a code
 // page 850 console shows it in its own bytes. Esc's echo shows as "↑C" on a UTF-8 console.
 TEST(KarvelAuto, RememberedNamesWorkInEveryLocale) {
+  if (!testing::kConsoleCharsetFollowsLocale) GTEST_SKIP() << testing::kNoUtf8ConsoleReason;
   TempDir dir;
   MakeStock(dir.File("STOCK.PDB"));
   const std::string family = "Fam\xC3\xBCly";  // UTF-8

@@ -591,6 +591,7 @@ TEST(TovalyLines, LineFeedsShowAsTheSubstitute) {
   EXPECT_EQ(body[0], "Updating field Notes of record Ann\xCF" "B to \"one\xCFtwo\"");
   EXPECT_EQ(body[1], "Updating field Place of record Ann\xCF" "B to \"" + std::string(37, '\xCF') + "\"");
 
+  if (!testing::kConsoleCharsetFollowsLocale) GTEST_SKIP() << testing::kNoUtf8ConsoleReason;
   Make(dir.File("Master.pdb"), master);
   RunResult utf8 = Tovaly(dir, {"Master", "New"}, {{"LC_ALL", "C.UTF-8"}});
   body = Body(utf8);
@@ -610,6 +611,7 @@ size_t Characters(const std::string& s) {
 }
 
 TEST(TovalyLines, DatabaseTextOnAUtf8Console) {
+  if (!testing::kConsoleCharsetFollowsLocale) GTEST_SKIP() << testing::kNoUtf8ConsoleReason;
   TempDir dir;
   DatabaseShape master{{{"Name"}, {"Caf\xE9"}}, {{"Ann", ""}, {"Bob", ""}}};
   DatabaseShape update{{{"Name"}, {"Caf\xE9"}}, {{"Ann", "\xE9t\xE9"}, {"Bob", std::string(100, '\xE9')}}};

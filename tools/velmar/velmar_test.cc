@@ -144,8 +144,10 @@ TEST(VelmarTest, UsageAndWrongCommandLines) {
       {{"a", "/x"}, 2, {"Invalid include/exclude list: x"}},
       {{"a", "out", "/"}, 2, {"Invalid include/exclude list: "}},
       {{"a", "/Name"}, 2, {"Invalid include/exclude list: Name"}},
-      // The list alone is the input name as well.
+#ifndef _WIN32
+      // The list alone is the input name as well (on Windows a name in the root of the current drive).
       {{"/+NAME"}, 2, {"File /+NAME.PDB doesn't exist!"}},
+#endif
       // A shell-expanded wildcard: more names than the tool takes.
       {{"a.pdb", "b.pdb", "c.pdb"}, kExitTooManyArguments, {TooManyArgumentsLine()}},
       {{"a.pdb", "b.pdb", "c.pdb", "/+Name"}, kExitTooManyArguments, {TooManyArgumentsLine()}},
@@ -368,7 +370,7 @@ TEST(VelmarTest, WildcardRunOverEveryLayout) {
   lines[13] = damaged;
   expected = Concat(expected, {damaged, "",
                                "Parsing " + in + "f_memo.pdb <- Error: Not a JFile/JFile Pro database!", "",
-                               "Parsing " + in + "g_text.pdb <- Error: " + lines[17].substr(lines[17].find(':') + 2),
+                               "Parsing " + in + "g_text.pdb <- Error: " + lines[17].substr(lines[17].find(" <- Error: ") + 11),
                                "", "Done."});
   EXPECT_EQ(lines, expected);
   EXPECT_GT(lines[17].size(), ("Parsing " + in + "g_text.pdb <- Error: ").size());
