@@ -239,6 +239,7 @@ void FileReplacement::Commit() {
   if (!::MoveFileExW(Wide(s.temp).c_str(), Wide(s.target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     s.FailWith(LastErrorText(false));
   }
+  win32::NoteReplacedFile(s.target);
   s.temp.clear();
   s.close_guard.reset();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/same_file.h"
 #include "platform/win32_files.h"
 
 namespace jf {
@@ -60,6 +61,13 @@ void Remember(const std::string& name, const std::shared_ptr<const void>& keeper
 }
 
 }  // namespace
+
+void win32::NoteReplacedFile(const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (ReadFile& file : g_files) {
+    if (!file.keeper.expired() && SameExistingFile(file.name, name)) file.stamp = StampOf(file.name);
+  }
+}
 
 SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
   FileStamp stamp;

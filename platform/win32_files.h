@@ -27,6 +27,10 @@ DWORD AttributesOf(const std::string& name);
 // renamed or deleted while open.
 HANDLE OpenRegularFile(const std::string& name, bool for_writing);
 
+// The run itself has replaced name: the bytes it read from the file before are compared from now on with what it
+// wrote there, so that its own write is not taken for another program's change.
+void NoteReplacedFile(const std::string& name);
+
 // Writes all size bytes to file; false on any failure (GetLastError tells why).
 bool WriteAll(HANDLE file, const char* data, size_t size);
 

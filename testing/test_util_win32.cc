@@ -116,7 +116,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   const std::wstring cwd = Wide(options.cwd);
   if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                         block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW " + program);
+    throw std::runtime_error("CreateProcessW " + program + ": error " + std::to_string(::GetLastError()));
   }
   for (HANDLE theirs : {in_read, out_write, err_write}) ::CloseHandle(theirs);
   RunResult result;
