@@ -73,7 +73,8 @@ RawConsole::RawConsole(const std::string& restore_text) {
     ::SetConsoleMode(g_saved.input, ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS);
   }
   if (g_saved.output_saved) {
-    ::SetConsoleMode(g_saved.output, g_saved.output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    ::SetConsoleMode(g_saved.output,
+                     g_saved.output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
   }
 }
 

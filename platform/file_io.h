@@ -39,10 +39,10 @@ std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size = nul
 // FileReplacement::Commit does, flushes it to disk and renames it over the target, keeping the target's
 // permissions and owner. A symbolic link is followed: the file it leads to is replaced and the link stays.
 // Raises EFCreateError "Cannot create file %s" when the target is read-only, not a regular file (a directory,
-// pipe or device) or a link that leads nowhere, or when the temporary file cannot be made; EInOutError when writing or renaming fails. The target is then untouched and
-// no temporary file is left. SIGINT, SIGTERM or SIGHUP during the write remove the temporary file before they
-// end the run (a handler installed before, such as the terminal's restore, still runs); only SIGKILL can leave
-// one behind, never a damaged target.
+// pipe or device) or a link that leads nowhere, or when the temporary file cannot be made; EInOutError when
+// writing or renaming fails. The target is then untouched and no temporary file is left. SIGINT, SIGTERM or
+// SIGHUP during the write remove the temporary file before they end the run (a handler installed before, such as
+// the terminal's restore, still runs); only SIGKILL can leave one behind, never a damaged target.
 void WriteFileAtomically(const std::string& name, const std::string& bytes);
 
 // A file replaced whole, written in pieces: the bytes go through a buffer into a temporary file in the target's

@@ -19,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/posix_fault_injection.h"
 #include "platform/posix_files.h"
+#include "platform/replacement_buffer.h"
 
 namespace jf {
 namespace {
@@ -258,10 +259,6 @@ std::string WriteTargetOf(const std::string& name) {
   return target;
 }
 
-// Bytes gather in a buffer of this size before they go to the temporary file in one write.
-constexpr size_t kReplacementBlock = size_t{1} << 20;
-// A write at least this large that finds the buffer empty was gathered by the caller and goes to the file as it is.
-constexpr size_t kDirectWrite = size_t{256} << 10;
 // The disk is asked to start on the bytes written each time this many more have gone to the file.
 constexpr off_t kWritebackStep = off_t{1} << 20;
 
@@ -340,23 +337,8 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Write(const void* buffer, size_t n) {
   State& s = *state_;
   if (s.failed || s.fd < 0) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
-  const char* data = static_cast<const char*>(buffer);
-  if (n >= kDirectWrite && s.buffer.empty()) {
-    s.WriteOut(data, n);
-    return;
-  }
-  if (s.buffer.size() + n <= kReplacementBlock) {
-    if (s.buffer.capacity() == 0) s.buffer.reserve(kReplacementBlock);
-    s.buffer.append(data, n);
-    return;
-  }
-  if (!s.buffer.empty()) s.WriteOut(s.buffer.data(), s.buffer.size());
-  s.buffer.clear();
-  if (n >= kDirectWrite) {
-    s.WriteOut(data, n);
-  } else {
-    s.buffer.append(data, n);
-  }
+  PutThroughReplacementBuffer(s.buffer, static_cast<const char*>(buffer), n,
+                              [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); });
 }
 
 void FileReplacement::Commit() {

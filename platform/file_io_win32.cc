@@ -9,6 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
 #include "platform/path_rules.h"
+#include "platform/replacement_buffer.h"
 #include "platform/posix_fault_injection.h"
 #include "platform/win32_files.h"
 
@@ -140,8 +141,6 @@ std::string ReadFileHead(const std::string& name, size_t n, uint64_t* size) {
 // Links are not followed on Windows: a write replaces the name itself.
 std::string WriteTargetOf(const std::string& name) { return name; }
 
-constexpr size_t kReplacementBlock = size_t{1} << 20;
-constexpr size_t kDirectWrite = size_t{256} << 10;
 
 struct FileReplacement::State {
   std::string name;    // as the caller gave it, for messages
@@ -197,29 +196,18 @@ FileReplacement::~FileReplacement() = default;
 
 void FileReplacement::Write(const void* buffer, size_t n) {
   State& s = *state_;
-  if (s.failed || s.file == INVALID_HANDLE_VALUE) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
-  const char* data = static_cast<const char*>(buffer);
-  if (n >= kDirectWrite && s.buffer.empty()) {
-    s.WriteOut(data, n);
-    return;
+  if (s.failed || s.file == INVALID_HANDLE_VALUE) {
+    throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
   }
-  if (s.buffer.size() + n <= kReplacementBlock) {
-    if (s.buffer.capacity() == 0) s.buffer.reserve(kReplacementBlock);
-    s.buffer.append(data, n);
-    return;
-  }
-  if (!s.buffer.empty()) s.WriteOut(s.buffer.data(), s.buffer.size());
-  s.buffer.clear();
-  if (n >= kDirectWrite) {
-    s.WriteOut(data, n);
-  } else {
-    s.buffer.append(data, n);
-  }
+  PutThroughReplacementBuffer(s.buffer, static_cast<const char*>(buffer), n,
+                              [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); });
 }
 
 void FileReplacement::Commit() {
   State& s = *state_;
-  if (s.failed || s.file == INVALID_HANDLE_VALUE) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
+  if (s.failed || s.file == INVALID_HANDLE_VALUE) {
+    throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
+  }
   s.WriteOut(s.buffer.data(), s.buffer.size());
   s.buffer.clear();
   s.buffer.shrink_to_fit();
@@ -236,7 +224,8 @@ void FileReplacement::Commit() {
   if (posix::InjectedFileFault()) s.FailWith(LastErrorText(true));
   // One rename over the target: it is either the old file or the new one, never a mixture.
   if (posix::InjectedFileFault()) s.FailWith(LastErrorText(true));
-  if (!::MoveFileExW(Wide(s.temp).c_str(), Wide(s.target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!::MoveFileExW(Wide(s.temp).c_str(), Wide(s.target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     s.FailWith(LastErrorText(false));
   }
   win32::NoteReplacedFile(s.target);

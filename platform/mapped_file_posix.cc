@@ -110,7 +110,9 @@ Mapping::~Mapping() {
   if (fd >= 0) ::close(fd);
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // The file read into memory of the process's own, where it is not mapped.
 SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
@@ -122,7 +124,8 @@ SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
 std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool writable) {
   auto mapping = std::make_shared<Mapping>();
   mapping->name = name;
-  mapping->fd = posix::OpenRegularFile(ResolveExistingCase(name), mode == FileOpenMode::kReadWrite, &mapping->when_mapped);
+  mapping->fd =
+      posix::OpenRegularFile(ResolveExistingCase(name), mode == FileOpenMode::kReadWrite, &mapping->when_mapped);
   if (mapping->fd < 0) throw EFOpenError("Cannot open file " + name);
   mapping->size = static_cast<size_t>(mapping->when_mapped.st_size);
   if (mapping->size == 0) return nullptr;

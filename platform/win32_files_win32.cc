@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "base/code_pages.h"
 #include "platform/path_rules.h"
@@ -51,7 +53,7 @@ std::string ErrorText(DWORD error) {
                                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text = n > 0 && buffer != nullptr ? std::wstring(buffer, n) : std::wstring();
   if (buffer != nullptr) ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' || text.back() == L' ')) {
+  while (!text.empty() && std::wstring_view(L"\n\r. ").find(text.back()) != std::wstring_view::npos) {
     text.pop_back();
   }
   return text.empty() ? "error " + std::to_string(error) : Narrow(text);
@@ -95,7 +97,9 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 HANDLE CreateTemporaryBeside(const std::string& target, std::string* temp) {
   static std::atomic<uint32_t> counter{0};
   const std::string folder = FolderOf(target);
-  const std::string prefix = (folder == "." ? std::string() : EndsInSeparator(folder) ? folder : folder + kPathSeparator) + "." + LeafOf(target) + ".";
+  const std::string in_folder =
+      folder == "." ? std::string() : EndsInSeparator(folder) ? folder : folder + kPathSeparator;
+  const std::string prefix = in_folder + "." + LeafOf(target) + ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
     const uint64_t seed = (static_cast<uint64_t>(::GetCurrentProcessId()) << 32) ^ ::GetTickCount64() ^
                           (static_cast<uint64_t>(counter++) * 0x9E3779B97F4A7C15ull);
