@@ -1,6 +1,7 @@
 #include "tools/ambrel/database_builder.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/dates.h"
@@ -123,7 +124,7 @@ void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version) {
 
   const bool short_dates = version <= kLastOldVersion;
   // Values stored as they were read stay views into the read text, which the database keeps.
-  db.KeepBytes(tables.lines.SharedText());
+  for (SharedBytes& bytes : tables.lines.SharedTexts()) db.KeepBytes(std::move(bytes));
   for (int r = 1; r <= records; ++r) {
     for (int i = 1; i <= f; ++i) {
       const std::string_view value = tables.lines.Value(r + 1, i);

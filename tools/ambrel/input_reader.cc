@@ -1,8 +1,9 @@
 #include "tools/ambrel/input_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "base/errors.h"
@@ -65,24 +66,32 @@ void SortPopupItems(std::vector<std::string>& items) {
   for (auto& entry : keyed) items.push_back(std::move(entry.second));
 }
 
-// Keeps value k (from 1) of kept line n as the reader keeps it, start and length within the text: fields past 50
-// are dropped, the filter text stripped when asked, an oversized value cut with a note. False when the filter
+// Keeps value k (from 1) of kept line n as the reader keeps it: fields past 50 are dropped, line-feed
+// substitutes restored when asked (in a copy made in scratch), the filter text stripped when asked, an oversized
+// value cut with a note. value lies in the lines' text when in_text, else it is copied. False when the filter
 // drops the line (k is then 1).
-bool KeepValue(std::string_view text, size_t start, size_t length, int k, int n, const ReaderOptions& options,
-               AmbrelTables& tables, const NoteSink& note) {
+bool KeepValue(std::string_view value, bool in_text, bool restore_line_feeds, std::string& scratch, int k, int n,
+               const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note) {
   if (k > kMaxFields) return true;
+  if (restore_line_feeds && value.find(kLineFeedSubstitute) != std::string_view::npos) {
+    scratch.assign(value);
+    std::replace(scratch.begin(), scratch.end(), kLineFeedSubstitute, '\n');
+    value = scratch;
+    in_text = false;
+  }
   if (k == 1 && n > 1 && !options.filter.empty()) {
-    if (!text.substr(start, length).starts_with(options.filter)) return false;
-    if (options.strip_filter) {
-      start += options.filter.size();
-      length -= options.filter.size();
-    }
+    if (!value.starts_with(options.filter)) return false;
+    if (options.strip_filter) value.remove_prefix(options.filter.size());
   }
-  if (length + 1 > options.length_limit) {
-    note(FieldNumberNote(k, n, length + 1));
-    length = options.length_limit == 0 ? 0 : options.length_limit - 1;
+  if (value.size() + 1 > options.length_limit) {
+    note(FieldNumberNote(k, n, value.size() + 1));
+    value = value.substr(0, options.length_limit == 0 ? 0 : options.length_limit - 1);
   }
-  tables.lines.AddValue(start, length);
+  if (in_text) {
+    tables.lines.AddView(value);
+  } else {
+    tables.lines.AddCopy(value);
+  }
   tables.field_count = std::max(tables.field_count, k);
   return true;
 }
@@ -101,50 +110,52 @@ void NoteTruncatedFields(int fields, const NoteSink& note) {
   }
 }
 
-// Parses one line of the text (already free of carriage returns, substitutes turned back) and stores its values.
+// Parses one line of the text (already free of carriage returns) and stores its values.
 class LineParser {
  public:
-  LineParser(std::string_view text, const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
-      : text_(text), options_(options), tables_(tables), note_(note) {}
+  LineParser(const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
+      : options_(options), tables_(tables), note_(note) {}
 
-  // Reads the line [begin, end) as kept line n. Returns false when the filter drops it. Sets *fields to the
-  // number of fields met on the line.
-  bool Parse(size_t begin, size_t end, int n, int header_fields, int* fields) {
+  // Reads line as kept line n; line lies in the lines' text when in_text. Returns false when the filter drops it.
+  // Sets *fields to the number of fields met on the line.
+  bool Parse(std::string_view line, bool in_text, int n, int header_fields, int* fields) {
     const bool data_line = n > 1;
     const bool filtered = data_line && !options_.filter.empty();
+    // Only a line that holds a substitute has its values looked through for one.
+    const bool substitutes = line.find(kLineFeedSubstitute) != std::string_view::npos;
     bool first_value_matched = false;
-    size_t cur = begin;
+    const size_t end = line.size();
+    size_t cur = 0;
     int k = 0;
     // A field-name line must begin with a quoted name; after that, and on data lines, a value may also stand
     // without quotes (a spreadsheet writes empty cells so), and runs to the next comma.
-    while (cur < end && (text_[cur] == kQuote || data_line || k > 0)) {
-      const bool quoted = text_[cur] == kQuote;
+    while (cur < end && (line[cur] == kQuote || data_line || k > 0)) {
+      const bool quoted = line[cur] == kQuote;
       if (quoted) ++cur;
       ++k;
       const size_t remaining = end - cur;
       // The last field of a data line takes the rest of the line, so its value may hold a quote and a comma.
       // When the field-name line had more fields than are kept, field 50 is not the line's last field.
       const bool takes_rest = data_line && k == tables_.field_count && header_fields <= kMaxFields;
+      const std::string_view rest = line.substr(cur);
       size_t p = 0;  // 1-based position of the value's end mark (closing quote or comma); 0: none
       if (!quoted) {
-        const std::string_view rest(text_.data() + cur, remaining);
         const size_t comma = takes_rest ? std::string_view::npos : rest.find(kComma);
         p = comma == std::string_view::npos ? remaining + 1 : comma + 1;
       } else if (takes_rest) {
         p = remaining;
       } else {
-        // Searched within the line only: the text after it is not cleaned yet.
-        const size_t close = std::string_view(text_.data() + cur, remaining).find("\",");
+        const size_t close = rest.find("\",");
         if (close != std::string_view::npos) {
           p = close + 1;
-        } else if (remaining > 0 && text_[end - 1] == kQuote) {
+        } else if (remaining > 0 && line[end - 1] == kQuote) {
           p = remaining;
         }
       }
       if (p == 0) break;
       // Past the value, its closing quote and the comma.
       const size_t next = std::min(end, cur + p + (quoted ? 1 : 0));
-      if (!KeepValue(text_, cur, p - 1, k, n, options_, tables_, note_)) {
+      if (!KeepValue(rest.substr(0, p - 1), in_text, substitutes, scratch_, k, n, options_, tables_, note_)) {
         *fields = k;
         return false;
       }
@@ -157,19 +168,23 @@ class LineParser {
   }
 
  private:
-  std::string_view text_;
   const ReaderOptions& options_;
   AmbrelTables& tables_;
   const NoteSink& note_;
+  std::string scratch_;
 };
 
-// ReadCsvText for UTF-8: the text converted where it lies, record by record.
-void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options, AmbrelTables& tables,
-                     const NoteSink& note) {
-  const std::span<char> bytes = tables.lines.Text();
-  const std::string_view text(bytes.data(), bytes.size());
-  Utf8CsvReader reader(bytes, file_name + ", ");
+// ReadCsvText for UTF-8: the text converted into room that tables.lines keeps, record by record.
+void ReadUtf8CsvText(std::string_view input, const std::string& file_name, const ReaderOptions& options,
+                     AmbrelTables& tables, const NoteSink& note) {
+  // Room taken from the system as it is written, so that only the converted text costs memory.
+  std::shared_ptr<char[]> room(new char[input.size()]);
+  const std::span<char> out(room.get(), input.size());
+  const std::string_view text(out.data(), out.size());
+  tables.lines.Adopt(SharedBytes(std::move(room), text));
+  Utf8CsvReader reader(input, out, file_name + ", ");
   std::vector<CsvValueSpan> values;
+  std::string scratch;
   int n = 0;
   int header_fields = 0;
   while (!reader.AtEnd()) {
@@ -193,7 +208,8 @@ void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options,
     }
     bool kept = true;
     for (size_t k = 0; k < values.size() && kept; ++k) {
-      kept = KeepValue(text, values[k].offset, values[k].length, static_cast<int>(k) + 1, n, options, tables, note);
+      kept = KeepValue(text.substr(values[k].offset, values[k].length), true, false, scratch, static_cast<int>(k) + 1,
+                       n, options, tables, note);
     }
     if (!kept) {
       tables.lines.DropLastLine();
@@ -221,7 +237,8 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
   const Span& span = spans_[index];
-  return std::string_view(text_.bytes.data() + span.offset, span.length);
+  const char* base = (span.length & kCopyBit) != 0 ? copies_->data() : text_.bytes.data();
+  return std::string_view(base + span.offset, span.length & ~kCopyBit);
 }
 
 int CsvLines::ValueCount(int line) const {
@@ -231,14 +248,21 @@ int CsvLines::ValueCount(int line) const {
 
 void CsvLines::Clear() {
   // A database may still hold the old bytes; this holder lets go of them.
-  text_ = PrivateBytes(std::string());
+  text_ = SharedBytes();
+  copies_ = std::make_shared<std::string>();
   spans_.clear();
   spans_.shrink_to_fit();
   line_first_.clear();
   line_first_.shrink_to_fit();
 }
 
-void CsvLines::Adopt(PrivateBytes text) {
+std::vector<SharedBytes> CsvLines::SharedTexts() const {
+  std::vector<SharedBytes> texts = {text_};
+  if (!copies_->empty()) texts.emplace_back(std::shared_ptr<const std::string>(copies_));
+  return texts;
+}
+
+void CsvLines::Adopt(SharedBytes text) {
   Clear();
   text_ = std::move(text);
   // Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
@@ -252,12 +276,20 @@ void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.
 
 void CsvLines::DropLastLine() {
   if (line_first_.empty()) return;
+  // The copies the line made go with it.
+  for (size_t k = line_first_.back(); k < spans_.size(); ++k) {
+    if ((spans_[k].length & kCopyBit) != 0) {
+      copies_->resize(spans_[k].offset);
+      break;
+    }
+  }
   spans_.resize(line_first_.back());
   line_first_.pop_back();
 }
 
-void CsvLines::AddValue(size_t offset, size_t length) {
-  spans_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+void CsvLines::AddCopy(std::string_view value) {
+  spans_.push_back({static_cast<uint32_t>(copies_->size()), static_cast<uint32_t>(value.size()) | kCopyBit});
+  copies_->append(value);
 }
 
 void AmbrelTables::ResetForFile() {
@@ -274,47 +306,43 @@ void AmbrelTables::ResetForFile() {
 
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  return ReadCsvText(PrivateBytes(std::move(bytes)), file_name, options, tables, note);
+  return ReadCsvText(SharedBytes(std::make_shared<const std::string>(std::move(bytes))), file_name, options, tables,
+                     note);
 }
 
-bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(SharedBytes bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
   if (bytes.bytes.size() > std::numeric_limits<uint32_t>::max()) {
     throw ERangeError(file_name + ": the file is too large to convert");
   }
-  tables.lines.Adopt(std::move(bytes));
   if (options.dialect == TextDialect::kUtf8) {
     try {
-      ReadUtf8CsvText(file_name, options, tables, note);
+      ReadUtf8CsvText(bytes.bytes, file_name, options, tables, note);
     } catch (const EFormatError&) {
       tables.lines.Clear();
       throw;
     }
     return true;
   }
-  const std::span<char> text = tables.lines.Text();
+  tables.lines.Adopt(std::move(bytes));
+  const std::string_view text = tables.lines.Text();
 
-  LineParser parser(std::string_view(text.data(), text.size()), options, tables, note);
+  LineParser parser(options, tables, note);
   int n = 0;
   int header_fields = 0;
   bool is_csv = true;
-  ForEachCsvLine(text, [&](size_t begin, size_t end) {
-    // Only a line that holds a substitute is written to.
-    char* const line_end = text.data() + end;
-    if (void* first = std::memchr(text.data() + begin, kLineFeedSubstitute, end - begin); first != nullptr) {
-      std::replace(static_cast<char*>(first), line_end, kLineFeedSubstitute, '\n');
-    }
+  ForEachCsvLine(text, [&](std::string_view line, bool copy) {
     ++n;
     tables.lines.StartLine();
     int fields = 0;
-    if (!parser.Parse(begin, end, n, header_fields, &fields)) {
+    if (!parser.Parse(line, !copy, n, header_fields, &fields)) {
       tables.lines.DropLastLine();
       --n;
       return true;
     }
     if (n == 1) {
       // Text without field names marks some other kind of file; what follows is not read.
-      if (tables.lines.ValueCount(1) == 0 && end > begin) {
+      if (tables.lines.ValueCount(1) == 0 && !line.empty()) {
         is_csv = false;
         return false;
       }

@@ -44,8 +44,9 @@ struct ReaderOptions {
 };
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
-// spans of the file's bytes (mapped where the system allows), so a large file costs little more than its own
-// size.
+// spans of the file's bytes (mapped where the system allows, and only read), so a large file costs little more
+// than its own size; values that differ from the file's bytes (cleaned of carriage returns, line feeds restored)
+// are copied into room of their own.
 class CsvLines {
  public:
   int Count() const { return static_cast<int>(line_first_.size()); }
@@ -56,24 +57,32 @@ class CsvLines {
   int ValueCount(int line) const;
 
   void Clear();
-  // The bytes the values lie in, shared so that a database can keep views into them instead of copies.
-  SharedBytes SharedText() const { return text_.Shared(); }
-  // Building, used by the reader, which cleans the lines within the bytes.
-  void Adopt(PrivateBytes text);
-  std::span<char> Text() { return text_.bytes; }
+  // The bytes the values lie in, shared so that a database can keep views into them instead of copies. Once the
+  // lines are read: no value may be added after.
+  std::vector<SharedBytes> SharedTexts() const;
+  // Building, used by the reader.
+  void Adopt(SharedBytes text);
+  std::string_view Text() const { return text_.bytes; }
   void StartLine();
   void DropLastLine();
-  void AddValue(size_t offset, size_t length);
+  // Keeps value, a view into Text(), as a span of it.
+  void AddView(std::string_view value) {
+    spans_.push_back({static_cast<uint32_t>(value.data() - text_.bytes.data()), static_cast<uint32_t>(value.size())});
+  }
+  // Keeps a copy of value.
+  void AddCopy(std::string_view value);
 
  private:
   struct Span {
     uint32_t offset;
-    uint32_t length;
+    uint32_t length;  // kCopyBit set: the value lies in copies_
   };
+  static constexpr uint32_t kCopyBit = 0x80000000u;
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
-  PrivateBytes text_{std::string()};
+  SharedBytes text_;
+  std::shared_ptr<std::string> copies_ = std::make_shared<std::string>();
   std::vector<Span, LargePageAllocator<Span>> spans_;  // millions of entries for a large file
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
@@ -113,17 +122,18 @@ inline constexpr char kDefaultTitle[] = "JFile Pro DataBase";
 using NoteSink = std::function<void(const std::string&)>;
 
 // Reads the CSV file's bytes into tables.lines and tables.field_count, giving notes for oversized values and
-// surplus fields. The lines are cleaned within the bytes, which tables.lines then holds. Returns false, reading no
-// further, when the field-name line holds text but no quoted field name: the file is not a CSV file of this
-// format. (An empty field-name line is a database without fields.)
+// surplus fields. The bytes are only read; tables.lines keeps them. Returns false, reading no further, when the
+// field-name line holds text but no quoted field name: the file is not a CSV file of this format. (An empty
+// field-name line is a database without fields.)
 // Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
 //
-// In UTF-8 (options.dialect) the text is converted to Windows-1252 where it lies, and a value may stand with or
-// without quotes, the field names too; the last field of a data line, unquoted, takes the rest of its line.
+// In UTF-8 (options.dialect) the text is converted to Windows-1252 into room of its own, which tables.lines keeps
+// instead of the bytes, and a value may stand with or without quotes, the field names too; the last field of a
+// data line, unquoted, takes the rest of its line.
 // Raises EFormatError "<file_name>, line <n>, field <k>: ..." for a character Windows-1252 cannot hold, bytes
 // that are not UTF-8, a quote not closed at the end of the file, text after a closing quote, or a data line with
 // a non-empty value past the last field; nothing is kept then.
-bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(SharedBytes bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
 // The same on a text of the process's own.
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
