@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -184,6 +186,41 @@ bool HasPresetsAndDefaults(const TJFILE& db) {
   return db.GetDataBaseMode() == DataBaseMode::JF5 || db.GetDataBaseMode() == DataBaseMode::JF6;
 }
 
+// What the dates of a file's values become, each distinct one converted once. A cache serves one thread at a
+// time: a chunk of lines takes one from the shelf and puts it back when done, so both threads keep theirs.
+using ExportedDates = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+class DateCacheShelf {
+ public:
+  // A cache of this shelf, lent until the lease ends.
+  class Lease {
+   public:
+    explicit Lease(DateCacheShelf& shelf) : shelf_(shelf) {
+      std::lock_guard<std::mutex> lock(shelf_.mutex_);
+      if (shelf_.caches_.empty()) {
+        cache_ = std::make_unique<ExportedDates>();
+      } else {
+        cache_ = std::move(shelf_.caches_.back());
+        shelf_.caches_.pop_back();
+      }
+    }
+    ~Lease() {
+      std::lock_guard<std::mutex> lock(shelf_.mutex_);
+      shelf_.caches_.push_back(std::move(cache_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ExportedDates& operator*() { return *cache_; }
+
+   private:
+    DateCacheShelf& shelf_;
+    std::unique_ptr<ExportedDates> cache_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ExportedDates>> caches_;
+};
+
 // Writes one CSV file's lines in the dialect's quoting; a UTF-8 file's characters are converted by its sink.
 void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, bool utf8) {
   const std::vector<int32_t> fields = SelectedFields(selection);
@@ -207,9 +244,11 @@ void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, Byte
   for (size_t k = 0; k < fields.size(); ++k) put_quoted(out, db.GetFieldName(fields[k]), k + 1 == fields.size());
   out.Put(kLineEnd);
   // Lines depend on nothing but their record, so they are made in chunks on both cores.
+  DateCacheShelf date_caches;
   PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
     constexpr size_t kMaxRememberedDates = 1 << 16;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> exported_dates;
+    DateCacheShelf::Lease lease(date_caches);
+    ExportedDates& exported_dates = *lease;
     std::array<char, kPlainDateLength> plain_date;
     for (int r = from; r < to; ++r) {
       for (size_t k = 0; k < fields.size(); ++k) {
