@@ -1,6 +1,7 @@
 #include "tools/ambrel/input_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -227,7 +228,7 @@ void ReadUtf8CsvText(std::string_view input, const std::string& file_name, const
 }  // namespace
 
 size_t CsvLines::EndOfLine(int line) const {
-  return static_cast<size_t>(line) < line_first_.size() ? line_first_[static_cast<size_t>(line)] : spans_.size();
+  return static_cast<size_t>(line) < line_first_.size() ? line_first_[static_cast<size_t>(line)] : spans_->size();
 }
 
 std::string_view CsvLines::Value(int line, int field) const {
@@ -236,7 +237,7 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t last = EndOfLine(line);
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
-  const Span& span = spans_[index];
+  const Span& span = (*spans_)[index];
   const char* base = (span.length & kCopyBit) != 0 ? copies_->data() : text_.bytes.data();
   return std::string_view(base + span.offset, span.length & ~kCopyBit);
 }
@@ -250,8 +251,7 @@ void CsvLines::Clear() {
   // A database may still hold the old bytes; this holder lets go of them.
   text_ = SharedBytes();
   copies_ = std::make_shared<std::string>();
-  spans_.clear();
-  spans_.shrink_to_fit();
+  spans_ = std::make_shared<Spans>();
   line_first_.clear();
   line_first_.shrink_to_fit();
 }
@@ -262,6 +262,19 @@ std::vector<SharedBytes> CsvLines::SharedTexts() const {
   return texts;
 }
 
+std::span<TDATA::Slot> CsvLines::ViewSlots(int line, int count) {
+  if (ValueCount(line) != count || count < 1 || text_.bytes.size() >= TDATA::kOwnBit) return {};
+  const std::span<Span> spans(spans_->data() + line_first_[static_cast<size_t>(line - 1)], static_cast<size_t>(count));
+  for (const Span& span : spans) {
+    if ((span.length & kCopyBit) != 0) return {};
+  }
+  // The values lie in order within the line, so one look through the line finds a NUL in any of them.
+  const size_t from = spans.front().offset;
+  const size_t to = spans.back().offset + spans.back().length;
+  if (to > from && std::memchr(text_.bytes.data() + from, '\0', to - from) != nullptr) return {};
+  return spans;
+}
+
 void CsvLines::Adopt(SharedBytes text) {
   Clear();
   text_ = std::move(text);
@@ -269,26 +282,27 @@ void CsvLines::Adopt(SharedBytes text) {
   // hold: the spans then rarely move as they grow, and room left over is never touched.
   constexpr size_t kBytesPerValue = 16;
   constexpr size_t kMostValues = static_cast<size_t>(kMaxKeptLines + 1) * kMaxFields;
-  spans_.reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
+  spans_->reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
 }
 
-void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }
+void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_->size())); }
 
 void CsvLines::DropLastLine() {
   if (line_first_.empty()) return;
   // The copies the line made go with it.
-  for (size_t k = line_first_.back(); k < spans_.size(); ++k) {
-    if ((spans_[k].length & kCopyBit) != 0) {
-      copies_->resize(spans_[k].offset);
+  Spans& spans = *spans_;
+  for (size_t k = line_first_.back(); k < spans.size(); ++k) {
+    if ((spans[k].length & kCopyBit) != 0) {
+      copies_->resize(spans[k].offset);
       break;
     }
   }
-  spans_.resize(line_first_.back());
+  spans.resize(line_first_.back());
   line_first_.pop_back();
 }
 
 void CsvLines::AddCopy(std::string_view value) {
-  spans_.push_back({static_cast<uint32_t>(copies_->size()), static_cast<uint32_t>(value.size()) | kCopyBit});
+  spans_->push_back({static_cast<uint32_t>(copies_->size()), static_cast<uint32_t>(value.size()) | kCopyBit});
   copies_->append(value);
 }
 

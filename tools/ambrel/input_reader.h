@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
+#include "jfile/model/record_holder.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -60,6 +62,12 @@ class CsvLines {
   // The bytes the values lie in, shared so that a database can keep views into them instead of copies. Once the
   // lines are read: no value may be added after.
   std::vector<SharedBytes> SharedTexts() const;
+  // The values of line (1..Count()) as a record holder describes views from Text().data() on, when the line holds
+  // exactly count values, each lying in Text() and free of NUL bytes; empty otherwise. A database may borrow them
+  // for as long as it keeps SharedSpans(). Once the lines are read.
+  std::span<TDATA::Slot> ViewSlots(int line, int count);
+  // Keeps the spans of ViewSlots alive.
+  SharedBytes SharedSpans() const { return SharedBytes(spans_, std::string_view()); }
   // Building, used by the reader.
   void Adopt(SharedBytes text);
   std::string_view Text() const { return text_.bytes; }
@@ -67,23 +75,22 @@ class CsvLines {
   void DropLastLine();
   // Keeps value, a view into Text(), as a span of it.
   void AddView(std::string_view value) {
-    spans_.push_back({static_cast<uint32_t>(value.data() - text_.bytes.data()), static_cast<uint32_t>(value.size())});
+    spans_->push_back({static_cast<uint32_t>(value.data() - text_.bytes.data()), static_cast<uint32_t>(value.size())});
   }
   // Keeps a copy of value.
   void AddCopy(std::string_view value);
 
  private:
-  struct Span {
-    uint32_t offset;
-    uint32_t length;  // kCopyBit set: the value lies in copies_
-  };
+  // A value's offset and length; kCopyBit set in the length: the value lies in copies_.
+  using Span = TDATA::Slot;
+  using Spans = std::vector<Span, LargePageAllocator<Span>>;  // millions of entries for a large file
   static constexpr uint32_t kCopyBit = 0x80000000u;
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
   SharedBytes text_;
   std::shared_ptr<std::string> copies_ = std::make_shared<std::string>();
-  std::vector<Span, LargePageAllocator<Span>> spans_;  // millions of entries for a large file
+  std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
 
