@@ -11,8 +11,9 @@ SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
   return SharedBytes(std::make_shared<const std::string>(ReadWholeFile(name, mode)));
 }
 
-PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode) {
-  return PrivateBytes(ReadWholeFile(name, mode));
+BytesWithRoom MapWholeFileWithRoom(const std::string& name, FileOpenMode mode) {
+  const std::string bytes = ReadWholeFile(name, mode);
+  return BytesWithRoom(bytes, bytes.size());
 }
 
 // Nothing is mapped, so nothing can change under the run.

@@ -131,9 +131,9 @@ void FillDatabase(TJFILE& db, AmbrelTables& tables, int version) {
   }
   // Values stored as they were read stay views into the read text, which the database keeps; a line whose values
   // all stand as read lends its spans to the record whole. No field is BOOLEAN yet.
-  for (SharedBytes& bytes : tables.lines.SharedTexts()) db.KeepBytes(std::move(bytes));
+  db.KeepBytes(tables.lines.SharedText());
   db.KeepBytes(tables.lines.SharedSpans());
-  const char* base = tables.lines.Text().data();
+  const char* base = tables.lines.Base();
   for (int r = 1; r <= records; ++r) {
     if (!short_dates) {
       if (const std::span<TDATA::Slot> views = tables.lines.ViewSlots(r + 1, f); !views.empty()) {

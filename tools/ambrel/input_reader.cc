@@ -175,15 +175,13 @@ class LineParser {
   std::string scratch_;
 };
 
-// ReadCsvText for UTF-8: the text converted into room that tables.lines keeps, record by record.
-void ReadUtf8CsvText(std::string_view input, const std::string& file_name, const ReaderOptions& options,
-                     AmbrelTables& tables, const NoteSink& note) {
-  // Room taken from the system as it is written, so that only the converted text costs memory.
-  std::shared_ptr<char[]> room(new char[input.size()]);
-  const std::span<char> out(room.get(), input.size());
+// ReadCsvText for UTF-8: the text converted into the lines' room, record by record.
+void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options, AmbrelTables& tables,
+                     const NoteSink& note) {
+  const std::string_view input = tables.lines.Text();
+  const std::span<char> out = tables.lines.Room();
   const std::string_view text(out.data(), out.size());
-  tables.lines.Adopt(SharedBytes(std::move(room), text));
-  Utf8CsvReader reader(input, out, file_name + ", ");
+  Utf8CsvReader reader(input, out.first(input.size()), file_name + ", ");
   std::vector<CsvValueSpan> values;
   std::string scratch;
   int n = 0;
@@ -238,8 +236,7 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
   const Span& span = (*spans_)[index];
-  const char* base = (span.length & kCopyBit) != 0 ? copies_->data() : text_.bytes.data();
-  return std::string_view(base + span.offset, span.length & ~kCopyBit);
+  return std::string_view(Base() + span.offset, span.length);
 }
 
 int CsvLines::ValueCount(int line) const {
@@ -248,36 +245,50 @@ int CsvLines::ValueCount(int line) const {
 }
 
 void CsvLines::Clear() {
-  // A database may still hold the old bytes; this holder lets go of them.
+  // A database may still hold the old bytes and spans; this holder lets go of them.
   text_ = SharedBytes();
-  copies_ = std::make_shared<std::string>();
+  room_ = {};
+  room_used_ = 0;
   spans_ = std::make_shared<Spans>();
   line_first_.clear();
   line_first_.shrink_to_fit();
 }
 
-std::vector<SharedBytes> CsvLines::SharedTexts() const {
-  std::vector<SharedBytes> texts = {text_};
-  if (!copies_->empty()) texts.emplace_back(std::shared_ptr<const std::string>(copies_));
-  return texts;
+SharedBytes CsvLines::SharedText() const {
+  const char* end = room_.empty() ? Base() + text_.bytes.size() : room_.data() + room_.size();
+  return SharedBytes(text_.keeper, std::string_view(Base(), static_cast<size_t>(end - Base())));
 }
 
 std::span<TDATA::Slot> CsvLines::ViewSlots(int line, int count) {
-  if (ValueCount(line) != count || count < 1 || text_.bytes.size() >= TDATA::kOwnBit) return {};
+  if (ValueCount(line) != count || count < 1) return {};
   const std::span<Span> spans(spans_->data() + line_first_[static_cast<size_t>(line - 1)], static_cast<size_t>(count));
-  for (const Span& span : spans) {
-    if ((span.length & kCopyBit) != 0) return {};
-  }
-  // The values lie in order within the line, so one look through the line finds a NUL in any of them.
+  // A holder marks its own copies with the top bit of the offset, so views from far beyond the base cannot be
+  // lent; nor can values holding a NUL, which the database stores cut. While the values lie in order in the
+  // file's bytes, one look through the bytes they span (which hold nothing else but quotes and commas) finds a
+  // NUL in any of them; a line with copies has each looked through.
+  const auto holds_nul = [this](size_t from, size_t to) {
+    return to > from && std::memchr(Base() + from, '\0', to - from) != nullptr;
+  };
   const size_t from = spans.front().offset;
-  const size_t to = spans.back().offset + spans.back().length;
-  if (to > from && std::memchr(text_.bytes.data() + from, '\0', to - from) != nullptr) return {};
+  size_t to = from;
+  bool in_order = true;
+  for (const Span& span : spans) {
+    const size_t end = static_cast<size_t>(span.offset) + span.length;
+    if (end >= TDATA::kOwnBit) return {};
+    in_order = in_order && span.offset >= to;
+    to = std::max(to, end);
+  }
+  if (in_order) return holds_nul(from, to) ? std::span<TDATA::Slot>() : spans;
+  for (const Span& span : spans) {
+    if (holds_nul(span.offset, static_cast<size_t>(span.offset) + span.length)) return {};
+  }
   return spans;
 }
 
-void CsvLines::Adopt(SharedBytes text) {
+void CsvLines::Adopt(BytesWithRoom text) {
   Clear();
-  text_ = std::move(text);
+  text_ = std::move(text.bytes);
+  room_ = text.room;
   // Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
   // hold: the spans then rarely move as they grow, and room left over is never touched.
   constexpr size_t kBytesPerValue = 16;
@@ -289,11 +300,12 @@ void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_-
 
 void CsvLines::DropLastLine() {
   if (line_first_.empty()) return;
-  // The copies the line made go with it.
+  // The copies the line made go with it: they are the last ones in the room.
+  const size_t room_offset = static_cast<size_t>(room_.data() - Base());
   Spans& spans = *spans_;
   for (size_t k = line_first_.back(); k < spans.size(); ++k) {
-    if ((spans[k].length & kCopyBit) != 0) {
-      copies_->resize(spans[k].offset);
+    if (!room_.empty() && spans[k].offset >= room_offset && spans[k].offset - room_offset < room_used_) {
+      room_used_ = spans[k].offset - room_offset;
       break;
     }
   }
@@ -302,8 +314,11 @@ void CsvLines::DropLastLine() {
 }
 
 void CsvLines::AddCopy(std::string_view value) {
-  spans_->push_back({static_cast<uint32_t>(copies_->size()), static_cast<uint32_t>(value.size()) | kCopyBit});
-  copies_->append(value);
+  if (value.size() > room_.size() - room_used_) throw ERangeError("the room for cleaned values is used up");
+  char* const at = room_.data() + room_used_;
+  std::copy(value.begin(), value.end(), at);
+  room_used_ += value.size();
+  AddView(std::string_view(at, value.size()));
 }
 
 void AmbrelTables::ResetForFile() {
@@ -320,25 +335,27 @@ void AmbrelTables::ResetForFile() {
 
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  return ReadCsvText(SharedBytes(std::make_shared<const std::string>(std::move(bytes))), file_name, options, tables,
-                     note);
+  const size_t room = bytes.size();
+  return ReadCsvText(BytesWithRoom(bytes, room), file_name, options, tables, note);
 }
 
-bool ReadCsvText(SharedBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  if (bytes.bytes.size() > std::numeric_limits<uint32_t>::max()) {
+  // Every span counts from the first byte, past the room the same size as the text (and a page between).
+  constexpr size_t kMostBytes = (std::numeric_limits<uint32_t>::max() >> 1) - (size_t{1} << 16);
+  if (bytes.bytes.bytes.size() > kMostBytes) {
     throw ERangeError(file_name + ": the file is too large to convert");
   }
+  tables.lines.Adopt(std::move(bytes));
   if (options.dialect == TextDialect::kUtf8) {
     try {
-      ReadUtf8CsvText(bytes.bytes, file_name, options, tables, note);
+      ReadUtf8CsvText(file_name, options, tables, note);
     } catch (const EFormatError&) {
       tables.lines.Clear();
       throw;
     }
     return true;
   }
-  tables.lines.Adopt(std::move(bytes));
   const std::string_view text = tables.lines.Text();
 
   LineParser parser(options, tables, note);

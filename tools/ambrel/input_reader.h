@@ -47,8 +47,8 @@ struct ReaderOptions {
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
 // spans of the file's bytes (mapped where the system allows, and only read), so a large file costs little more
-// than its own size; values that differ from the file's bytes (cleaned of carriage returns, line feeds restored)
-// are copied into room of their own.
+// than its own size; values that differ from the file's bytes (cleaned of carriage returns, line feeds restored,
+// converted from UTF-8) are copied into the room after them, so every span counts from the bytes' first byte.
 class CsvLines {
  public:
   int Count() const { return static_cast<int>(line_first_.size()); }
@@ -59,37 +59,42 @@ class CsvLines {
   int ValueCount(int line) const;
 
   void Clear();
-  // The bytes the values lie in, shared so that a database can keep views into them instead of copies. Once the
-  // lines are read: no value may be added after.
-  std::vector<SharedBytes> SharedTexts() const;
-  // The values of line (1..Count()) as a record holder describes views from Text().data() on, when the line holds
-  // exactly count values, each lying in Text() and free of NUL bytes; empty otherwise. A database may borrow them
-  // for as long as it keeps SharedSpans(). Once the lines are read.
+  // The bytes the values lie in, the room after the file's bytes included, shared so that a database can keep
+  // views into them instead of copies. Once the lines are read.
+  SharedBytes SharedText() const;
+  // The values of line (1..Count()) as a record holder describes views from Base() on, when the line holds
+  // exactly count values, none holding a NUL byte; empty otherwise. A database may borrow them for as long as it
+  // keeps SharedSpans(). Once the lines are read.
   std::span<TDATA::Slot> ViewSlots(int line, int count);
   // Keeps the spans of ViewSlots alive.
   SharedBytes SharedSpans() const { return SharedBytes(spans_, std::string_view()); }
-  // Building, used by the reader.
-  void Adopt(SharedBytes text);
+  // The first byte of the file's bytes, from which every span counts.
+  const char* Base() const { return text_.bytes.data(); }
+
+  // Building, used by the reader. The room must hold every copy: as many bytes as the text, since no value is
+  // copied twice and none grows.
+  void Adopt(BytesWithRoom text);
   std::string_view Text() const { return text_.bytes; }
+  std::span<char> Room() const { return room_; }
   void StartLine();
   void DropLastLine();
-  // Keeps value, a view into Text(), as a span of it.
+  // Keeps value, a view into Text() or Room(), as a span of it.
   void AddView(std::string_view value) {
-    spans_->push_back({static_cast<uint32_t>(value.data() - text_.bytes.data()), static_cast<uint32_t>(value.size())});
+    spans_->push_back({static_cast<uint32_t>(value.data() - Base()), static_cast<uint32_t>(value.size())});
   }
-  // Keeps a copy of value.
+  // Keeps a copy of value, made in the room.
   void AddCopy(std::string_view value);
 
  private:
-  // A value's offset and length; kCopyBit set in the length: the value lies in copies_.
+  // A value's offset from Base() and its length.
   using Span = TDATA::Slot;
   using Spans = std::vector<Span, LargePageAllocator<Span>>;  // millions of entries for a large file
-  static constexpr uint32_t kCopyBit = 0x80000000u;
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
   SharedBytes text_;
-  std::shared_ptr<std::string> copies_ = std::make_shared<std::string>();
+  std::span<char> room_;
+  size_t room_used_ = 0;
   std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
@@ -129,18 +134,18 @@ inline constexpr char kDefaultTitle[] = "JFile Pro DataBase";
 using NoteSink = std::function<void(const std::string&)>;
 
 // Reads the CSV file's bytes into tables.lines and tables.field_count, giving notes for oversized values and
-// surplus fields. The bytes are only read; tables.lines keeps them. Returns false, reading no further, when the
-// field-name line holds text but no quoted field name: the file is not a CSV file of this format. (An empty
-// field-name line is a database without fields.)
-// Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
+// surplus fields. The bytes are only read, and their room (at least as long) takes what is made of them;
+// tables.lines keeps both. Returns false, reading no further, when the field-name line holds text but no quoted
+// field name: the file is not a CSV file of this format. (An empty field-name line is a database without
+// fields.) Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept, or when the file is
+// too large.
 //
-// In UTF-8 (options.dialect) the text is converted to Windows-1252 into room of its own, which tables.lines keeps
-// instead of the bytes, and a value may stand with or without quotes, the field names too; the last field of a
-// data line, unquoted, takes the rest of its line.
+// In UTF-8 (options.dialect) the text is converted to Windows-1252 into the room, and a value may stand with or
+// without quotes, the field names too; the last field of a data line, unquoted, takes the rest of its line.
 // Raises EFormatError "<file_name>, line <n>, field <k>: ..." for a character Windows-1252 cannot hold, bytes
 // that are not UTF-8, a quote not closed at the end of the file, text after a closing quote, or a data line with
 // a non-empty value past the last field; nothing is kept then.
-bool ReadCsvText(SharedBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
 // The same on a text of the process's own.
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
