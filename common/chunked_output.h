@@ -8,6 +8,10 @@
 
 namespace jf {
 
+// Records per chunk for output made record by record: large enough that handing a chunk over costs little, small
+// enough that both threads stay busy to the end.
+inline constexpr int kRecordsPerChunk = 256;
+
 // Puts into out what format makes of items [begin, end): format(from, to, chunk_out) writes items [from, to) to
 // chunk_out. With more than chunk items, format runs on two threads at once for different items, so it may only
 // read what the calls share. What format raises is raised here, once neither thread is formatting any more.

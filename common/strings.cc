@@ -24,7 +24,8 @@ size_t StartIndex(int p) { return p < 1 ? 0 : static_cast<size_t>(p) - 1; }
 
 int PositionOf(size_t index) { return index == std::string::npos ? 0 : static_cast<int>(index) + 1; }
 
-bool conversion_failed = false;
+// Each thread has its own, so that values may be converted on two threads at once.
+thread_local bool conversion_failed = false;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

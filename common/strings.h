@@ -131,7 +131,7 @@ std::string IntegerText(int32_t v);
 // and 1 to 8 hexadecimal digits (a 32-bit pattern); nothing may follow. Returns 0 on failure. Sets the flag read
 // by ConversionFailed on every call.
 int32_t TextToInteger(const std::string& s);
-// True when the last TextToInteger call failed.
+// True when the last TextToInteger call of this thread failed.
 bool ConversionFailed();
 // Upper-case hexadecimal with exactly 2, 4 or 8 digits.
 std::string HexByte(uint8_t v);

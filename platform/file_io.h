@@ -60,7 +60,7 @@ class FileReplacement : public ByteSink {
 
   // Raises EInOutError "Cannot write file %s: <reason>"; the replacement is then abandoned.
   void Write(const void* buffer, size_t n) override;
-  // First checks every file still mapped by MapWholeFile or MapWholeFilePrivately (CheckMappedFiles): when one
+  // First checks every file still mapped by MapWholeFile or MapWholeFileWithRoom (CheckMappedFiles): when one
   // changed under the run, the output made from it is not put in place and Commit raises EInOutError "Cannot
   // write file %s: <name> was changed by another program while it was read". Then flushes and renames; raises
   // EInOutError as Write when that fails. After an error the target is untouched.

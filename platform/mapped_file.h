@@ -14,9 +14,9 @@ namespace jf {
 // stay mapped for as long as the result or a copy of it lives), else read.
 SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode);
 
-// The same, as bytes the run may change without changing the file: a private copy-on-write mapping, in which only
-// the pages written to are copied, else the file read.
-PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode);
+// The same, followed by room the run may write to, as large as the file; the file is never written. The room is
+// taken from the system as it is first written, where the system allows.
+BytesWithRoom MapWholeFileWithRoom(const std::string& name, FileOpenMode mode);
 
 // Raises EInOutError "<name> was changed by another program while it was read" when a file still mapped has been
 // cut short under a reader, or its size or modification time differ from when it was mapped.

@@ -21,7 +21,6 @@ struct MappedRange {
   std::atomic<uintptr_t> start{0};
   std::atomic<uintptr_t> end{0};
   std::atomic<bool> cut{false};
-  std::atomic<bool> writable{false};  // the zero pages put in after a cut must take writes as the mapping did
 };
 constexpr int kMaxMappings = 64;
 MappedRange g_ranges[kMaxMappings];
@@ -39,12 +38,7 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
     const uintptr_t end = range.end.load();
     if (start == 0 || address < start || address >= end) continue;
     const uintptr_t from = address & ~(page - 1);
-    // A writable mapping gets one page at a time, so that a page already put in and written to after the cut
-    // is never put in again over what was written.
-    const bool writable = range.writable.load();
-    const uintptr_t to = writable ? std::min(end, from + page) : end;
-    const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    if (::mmap(reinterpret_cast<void*>(from), to - from, protection, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+    if (::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
         MAP_FAILED) {
       break;
     }
@@ -79,12 +73,14 @@ void InstallBusErrorHandler() {
   });
 }
 
-// A live mapping: its bytes, the open file (to see later whether it changed) and its slot.
+// A live mapping: its bytes (the file's size of them, of mapped_size in all), the open file (to see later
+// whether it changed) and its slot.
 struct Mapping {
   std::string name;
   int fd = -1;
   void* data = nullptr;
   size_t size = 0;
+  size_t mapped_size = 0;
   struct stat when_mapped = {};
   MappedRange* range = nullptr;
   ~Mapping();
@@ -104,9 +100,8 @@ Mapping::~Mapping() {
     range->start.store(0);
     range->end.store(0);
     range->cut.store(false);
-    range->writable.store(false);
   }
-  if (data != nullptr) ::munmap(data, size);
+  if (data != nullptr) ::munmap(data, mapped_size);
   if (fd >= 0) ::close(fd);
 }
 
@@ -119,9 +114,10 @@ SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
   return SharedBytes(std::make_shared<const std::string>(ReadWholeFile(name, mode)));
 }
 
-// The file mapped privately and populated, read-only or writable page by page; null where it is not mapped (an
-// empty file, no free slot, a mapping refused), so that the caller reads it instead.
-std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool writable) {
+// The file mapped privately, read-only and populated, with writable room after it (from the page after the
+// file's last one) as large as the file when with_room; null where it is not mapped (an empty file, no free slot, a mapping refused), so that the
+// caller reads it instead.
+std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool with_room) {
   auto mapping = std::make_shared<Mapping>();
   mapping->name = name;
   mapping->fd =
@@ -142,15 +138,28 @@ std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode
   }
   // More files open at once than there are slots: this one is read instead.
   if (mapping->range == nullptr) return nullptr;
-  // Mapped read-only first even when it is to be written: populating a writable private mapping would copy
-  // every page at once.
-  void* data = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, mapping->fd, 0);
-  if (data == MAP_FAILED) return nullptr;
-  mapping->data = data;
-  if (writable && ::mprotect(data, mapping->size, PROT_READ | PROT_WRITE) != 0) return nullptr;
-  mapping->range->writable.store(writable);
-  mapping->range->end.store(reinterpret_cast<uintptr_t>(data) + mapping->size);
-  mapping->range->start.store(reinterpret_cast<uintptr_t>(data));
+  const size_t room = with_room ? mapping->size : 0;
+  if (room == 0) {
+    void* data = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, mapping->fd, 0);
+    if (data == MAP_FAILED) return nullptr;
+    mapping->data = data;
+    mapping->mapped_size = mapping->size;
+  } else {
+    const size_t file_pages = (mapping->size + g_page_size - 1) & ~(g_page_size - 1);
+    if (room > SIZE_MAX - file_pages) return nullptr;
+    // The whole range is taken first as memory of the run's own, reserved only as it is written; the file then
+    // takes its start.
+    void* data = ::mmap(nullptr, file_pages + room, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data == MAP_FAILED) return nullptr;
+    mapping->data = data;
+    mapping->mapped_size = file_pages + room;
+    if (::mmap(data, mapping->size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, mapping->fd, 0) == MAP_FAILED) {
+      return nullptr;
+    }
+  }
+  mapping->range->end.store(reinterpret_cast<uintptr_t>(mapping->data) + mapping->size);
+  mapping->range->start.store(reinterpret_cast<uintptr_t>(mapping->data));
   return mapping;
 }
 
@@ -163,11 +172,19 @@ SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
   return SharedBytes(std::shared_ptr<const void>(std::move(mapping)), bytes);
 }
 
-PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode) {
+BytesWithRoom MapWholeFileWithRoom(const std::string& name, FileOpenMode mode) {
   std::shared_ptr<Mapping> mapping = MapPrivately(name, mode, true);
-  if (mapping == nullptr) return PrivateBytes(ReadWholeFile(name, mode));
-  const std::span<char> bytes(static_cast<char*>(mapping->data), mapping->size);
-  return PrivateBytes(std::shared_ptr<void>(std::move(mapping)), bytes);
+  if (mapping == nullptr) {
+    const std::string bytes = ReadWholeFile(name, mode);
+    return BytesWithRoom(bytes, bytes.size());
+  }
+  char* const data = static_cast<char*>(mapping->data);
+  const size_t size = mapping->size;
+  const size_t room = size;
+  BytesWithRoom result;
+  result.room = std::span<char>(data + (mapping->mapped_size - room), room);
+  result.bytes = SharedBytes(std::shared_ptr<const void>(std::move(mapping)), std::string_view(data, size));
+  return result;
 }
 
 void CheckMappedFiles() {

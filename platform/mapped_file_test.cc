@@ -140,19 +140,21 @@ long CopiedKilobytes(const void* data) {
   return -1;
 }
 
-// Writes to private bytes stay in the run: the file keeps its bytes, and only the pages written are copied.
-TEST(MappedFile, PrivateBytesTakeWritesWithoutChangingTheFile) {
+// The room after a file's bytes takes writes; the file and its pages in the run keep their bytes.
+TEST(MappedFile, RoomAfterTheBytesTakesWritesWithoutChangingTheFile) {
   TempDir dir;
   const std::string bytes = PagesOfBytes();
   WriteFileBytes(dir.File("in.csv"), bytes);
   {
-    PrivateBytes mapped = MapWholeFilePrivately(dir.File("IN.CSV"), FileOpenMode::kReadOnly);
-    ASSERT_EQ(mapped.Shared().bytes, bytes);
-    mapped.bytes[4096] = '!';
-    EXPECT_EQ(mapped.Shared().bytes.substr(4095, 2), "n!");
+    const BytesWithRoom mapped = MapWholeFileWithRoom(dir.File("IN.CSV"), FileOpenMode::kReadOnly);
+    ASSERT_EQ(mapped.bytes.bytes, bytes);
+    ASSERT_EQ(mapped.room.size(), bytes.size());
+    EXPECT_GE(mapped.room.data(), mapped.bytes.bytes.data() + bytes.size());
+    std::fill(mapped.room.begin(), mapped.room.end(), '!');
+    EXPECT_EQ(mapped.bytes.bytes, bytes);
     EXPECT_EQ(ReadFileBytes(dir.File("in.csv")), bytes);
-    if (const long copied = CopiedKilobytes(mapped.bytes.data()); copied >= 0) {
-      EXPECT_EQ(copied, ::sysconf(_SC_PAGESIZE) / 1024);
+    if (const long copied = CopiedKilobytes(mapped.bytes.bytes.data()); copied >= 0) {
+      EXPECT_EQ(copied, 0);
     }
     EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }), "none");
   }
@@ -160,27 +162,30 @@ TEST(MappedFile, PrivateBytesTakeWritesWithoutChangingTheFile) {
 
   // An empty file cannot be mapped: it is read instead, and what cannot be opened is refused as by a read.
   WriteFileBytes(dir.File("empty.csv"), "");
-  const PrivateBytes empty = MapWholeFilePrivately(dir.File("empty.csv"), FileOpenMode::kReadOnly);
-  EXPECT_TRUE(empty.keeper != nullptr);
-  EXPECT_EQ(empty.bytes.size(), 0u);
+  const BytesWithRoom empty = MapWholeFileWithRoom(dir.File("empty.csv"), FileOpenMode::kReadOnly);
+  EXPECT_TRUE(empty.bytes.keeper != nullptr);
+  EXPECT_EQ(empty.bytes.bytes.size(), 0u);
+  EXPECT_EQ(empty.room.size(), 0u);
   try {
-    MapWholeFilePrivately(dir.File("missing.csv"), FileOpenMode::kReadOnly);
+    MapWholeFileWithRoom(dir.File("missing.csv"), FileOpenMode::kReadOnly);
     ADD_FAILURE() << "a missing file was mapped";
   } catch (const EFOpenError& error) {
     EXPECT_EQ(std::string(error.what()), "Cannot open file " + dir.File("missing.csv"));
   }
 }
 
-// Private bytes of a file cut short under the run still take writes past the cut, and the cut is reported.
-TEST(MappedFile, PrivateBytesOfAFileCutShortStayWritable) {
+// A file cut short under the run reads as zero bytes past the cut, its room still takes writes, and the cut is
+// reported.
+TEST(MappedFile, RoomAfterAFileCutShortStaysWritable) {
   TempDir dir;
   const std::string bytes = PagesOfBytes();
   WriteFileBytes(dir.File("in.csv"), bytes);
-  PrivateBytes mapped = MapWholeFilePrivately(dir.File("in.csv"), FileOpenMode::kReadOnly);
+  const BytesWithRoom mapped = MapWholeFileWithRoom(dir.File("in.csv"), FileOpenMode::kReadOnly);
   ASSERT_EQ(::truncate(dir.File("in.csv").c_str(), 4096), 0);
-  mapped.bytes[2 * 4096] = 'x';
-  EXPECT_EQ(mapped.Shared().bytes.substr(2 * 4096 - 1, 3), std::string("\0x\0", 3));
-  EXPECT_EQ(mapped.Shared().bytes.substr(0, 4096), bytes.substr(0, 4096));
+  EXPECT_EQ(mapped.bytes.bytes.substr(2 * 4096 - 1, 2), std::string("\0\0", 2));
+  EXPECT_EQ(mapped.bytes.bytes.substr(0, 4096), bytes.substr(0, 4096));
+  mapped.room[0] = 'x';
+  EXPECT_EQ(mapped.room[0], 'x');
   EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }),
             dir.File("in.csv") + " was changed by another program while it was read");
 }

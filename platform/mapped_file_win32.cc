@@ -76,10 +76,14 @@ SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode) {
   return SharedBytes(text);
 }
 
-PrivateBytes MapWholeFilePrivately(const std::string& name, FileOpenMode mode) {
+BytesWithRoom MapWholeFileWithRoom(const std::string& name, FileOpenMode mode) {
   FileStamp stamp;
-  PrivateBytes bytes(ReadCheckedFile(name, mode, &stamp));
-  Remember(name, bytes.keeper, stamp);
+  BytesWithRoom bytes;
+  {
+    const std::string text = ReadCheckedFile(name, mode, &stamp);
+    bytes = BytesWithRoom(text, text.size());
+  }
+  Remember(name, bytes.bytes.keeper, stamp);
   return bytes;
 }
 

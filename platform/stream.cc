@@ -4,6 +4,14 @@
 
 namespace jf {
 
+BytesWithRoom::BytesWithRoom(std::string_view text, size_t room_size) {
+  // Left unset, so that room never written to is never touched.
+  std::shared_ptr<char[]> memory(new char[text.size() + room_size]);
+  if (!text.empty()) std::memcpy(memory.get(), text.data(), text.size());
+  bytes = SharedBytes(memory, std::string_view(memory.get(), text.size()));
+  room = std::span<char>(memory.get() + text.size(), room_size);
+}
+
 std::string& MemoryStream::Own() const {
   if (!bytes_) {
     bytes_ = std::make_shared<std::string>(shared_.bytes);

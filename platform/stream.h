@@ -28,23 +28,16 @@ struct SharedBytes {
   std::string_view bytes;
 };
 
-// Bytes of the run's own that it may still change in place (a text file whose lines are cleaned where they lie),
-// then share as bytes that no longer change. keeper keeps them alive.
-struct PrivateBytes {
-  PrivateBytes() = default;
-  PrivateBytes(std::shared_ptr<void> keeper_in, std::span<char> bytes_in)
-      : keeper(std::move(keeper_in)), bytes(bytes_in) {}
-  // A text of the process's own, taken over whole.
-  explicit PrivateBytes(std::string text) {
-    auto owned = std::make_shared<std::string>(std::move(text));
-    bytes = std::span<char>(owned->data(), owned->size());
-    keeper = std::move(owned);
-  }
-  // The bytes for readers, once the run changes them no more.
-  SharedBytes Shared() const { return SharedBytes(keeper, std::string_view(bytes.data(), bytes.size())); }
+// Bytes that never change while anyone holds them, followed within the same range of memory by room the run may
+// write to (what it makes of the bytes), so that one offset from the bytes' first byte reaches either; the room
+// never reaches the bytes. bytes.keeper keeps both alive.
+struct BytesWithRoom {
+  BytesWithRoom() = default;
+  // A copy of text with room bytes after it, in memory of the process's own.
+  BytesWithRoom(std::string_view text, size_t room);
 
-  std::shared_ptr<void> keeper;
-  std::span<char> bytes;
+  SharedBytes bytes;
+  std::span<char> room;
 };
 
 // Takes bytes in order: a file being written, a stream, a text in memory.

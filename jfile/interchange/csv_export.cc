@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "common/block_writer.h"
+#include "common/chunked_output.h"
 #include "common/dates.h"
 #include "base/errors.h"
 #include "common/file_names.h"
@@ -183,65 +186,104 @@ bool HasPresetsAndDefaults(const TJFILE& db) {
   return db.GetDataBaseMode() == DataBaseMode::JF5 || db.GetDataBaseMode() == DataBaseMode::JF6;
 }
 
+// What the dates of a file's values become, each distinct one converted once. A cache serves one thread at a
+// time: a chunk of lines takes one from the shelf and puts it back when done, so both threads keep theirs.
+using ExportedDates = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+class DateCacheShelf {
+ public:
+  // A cache of this shelf, lent until the lease ends.
+  class Lease {
+   public:
+    explicit Lease(DateCacheShelf& shelf) : shelf_(shelf) {
+      std::lock_guard<std::mutex> lock(shelf_.mutex_);
+      if (shelf_.caches_.empty()) {
+        cache_ = std::make_unique<ExportedDates>();
+      } else {
+        cache_ = std::move(shelf_.caches_.back());
+        shelf_.caches_.pop_back();
+      }
+    }
+    ~Lease() {
+      std::lock_guard<std::mutex> lock(shelf_.mutex_);
+      shelf_.caches_.push_back(std::move(cache_));
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ExportedDates& operator*() { return *cache_; }
+
+   private:
+    DateCacheShelf& shelf_;
+    std::unique_ptr<ExportedDates> cache_;
+  };
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<ExportedDates>> caches_;
+};
+
 // Writes one CSV file's lines in the dialect's quoting; a UTF-8 file's characters are converted by its sink.
 void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, bool utf8) {
   const std::vector<int32_t> fields = SelectedFields(selection);
   std::vector<bool> is_date;
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
   const DateSample sample = ProbeDateSample();
-  constexpr size_t kMaxRememberedDates = 1 << 16;
-  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> exported_dates;
-  std::array<char, kPlainDateLength> plain_date;
 
   BlockWriter out(sink);
   // A text that is already in the file's form (line feeds substituted in Windows-1252) in double quotes; in
   // UTF-8 a quote inside is written twice.
-  auto put_quoted = [&out, utf8](std::string_view text, bool last) {
-    out.Put('"');
+  auto put_quoted = [utf8](BlockWriter& to, std::string_view text, bool last) {
+    to.Put('"');
     if (utf8) {
-      out.PutDoubling(text, '"');
+      to.PutDoubling(text, '"');
     } else {
-      out.Put(text);
+      to.Put(text);
     }
-    out.Put('"');
-    if (!last) out.Put(',');
+    to.Put('"');
+    if (!last) to.Put(',');
   };
-  for (size_t k = 0; k < fields.size(); ++k) put_quoted(db.GetFieldName(fields[k]), k + 1 == fields.size());
+  for (size_t k = 0; k < fields.size(); ++k) put_quoted(out, db.GetFieldName(fields[k]), k + 1 == fields.size());
   out.Put(kLineEnd);
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    for (size_t k = 0; k < fields.size(); ++k) {
-      const std::string_view stored = db.FieldValueView(fields[k], r);
-      if (is_date[k]) {
-        if (PlainExportDate(stored, sample, plain_date)) {
-          put_quoted(std::string_view(plain_date.data(), plain_date.size()), k + 1 == fields.size());
+  // Lines depend on nothing but their record, so they are made in chunks on both cores.
+  DateCacheShelf date_caches;
+  PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
+    constexpr size_t kMaxRememberedDates = 1 << 16;
+    DateCacheShelf::Lease lease(date_caches);
+    ExportedDates& exported_dates = *lease;
+    std::array<char, kPlainDateLength> plain_date;
+    for (int r = from; r < to; ++r) {
+      for (size_t k = 0; k < fields.size(); ++k) {
+        const std::string_view stored = db.FieldValueView(fields[k], r);
+        if (is_date[k]) {
+          if (PlainExportDate(stored, sample, plain_date)) {
+            put_quoted(lines, std::string_view(plain_date.data(), plain_date.size()), k + 1 == fields.size());
+            continue;
+          }
+          // Other dates repeat across records too: each distinct one is converted once.
+          auto known = exported_dates.find(stored);
+          if (known == exported_dates.end()) {
+            if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
+            std::string value(stored);
+            if (!utf8) value = SubstituteLineFeeds(std::move(value));
+            known = exported_dates.emplace(std::string(stored), ExportDate(value, sample)).first;
+          }
+          put_quoted(lines, known->second, k + 1 == fields.size());
           continue;
         }
-        // Other dates repeat across records too: each distinct one is converted once.
-        auto known = exported_dates.find(stored);
-        if (known == exported_dates.end()) {
-          if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
-          std::string value(stored);
-          if (!utf8) value = SubstituteLineFeeds(std::move(value));
-          known = exported_dates.emplace(std::string(stored), ExportDate(value, sample)).first;
+        if (utf8) {
+          put_quoted(lines, stored, k + 1 == fields.size());
+          continue;
         }
-        put_quoted(known->second, k + 1 == fields.size());
-        continue;
+        // Most values are copied once, straight from the record, with their line feeds substituted on the way.
+        lines.Put('"');
+        lines.PutReplacing(stored, '\n', kLineFeedSubstitute);
+        lines.Put('"');
+        if (k + 1 != fields.size()) lines.Put(',');
       }
-      if (utf8) {
-        put_quoted(stored, k + 1 == fields.size());
-        continue;
-      }
-      // Most values are copied once, straight from the record, with their line feeds substituted on the way.
-      out.Put('"');
-      out.PutReplacing(stored, '\n', kLineFeedSubstitute);
-      out.Put('"');
-      if (k + 1 != fields.size()) out.Put(',');
+      lines.Put(kLineEnd);
     }
-    out.Put(kLineEnd);
-  }
+  }, out);
   out.Flush();
 }
-
 
 }  // namespace
 

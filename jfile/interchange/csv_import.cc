@@ -1,6 +1,8 @@
 #include "jfile/interchange/csv_import.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_set>
@@ -27,11 +29,6 @@ constexpr char kComma = ',';
 constexpr size_t kCollectedPopupValues = 100;
 
 [[noreturn]] void Fail(const std::string& message) { throw EFormatError(kPrefix + message); }
-
-struct Line {
-  size_t begin;
-  size_t end;
-};
 
 // The field names of the first line: each in double quotes, separated by commas, cut to kMaxFieldNameLength.
 std::vector<std::string> FieldNames(std::string_view line) {
@@ -145,18 +142,23 @@ void ImportCSV(TJFILE& db, const std::string& file_name, TextDialect dialect) {
   const bool utf8 = dialect == TextDialect::kUtf8;
   const std::string csv_name = ExportCsvName(file_name);
   db.Report(kReadingFormat, {csv_name});
-  // The file is mapped, not copied; cleaning its lines (or converting its UTF-8) copies only the pages they
-  // change. The values are copied into the records, so the mapping ends with the import.
-  PrivateBytes file = MapWholeFilePrivately(csv_name, FileOpenMode::kReadOnly);
-  const std::string_view text(file.bytes.data(), file.bytes.size());
+  // The file is mapped, not copied, and only read. Lines with carriage returns inside are copied without them;
+  // UTF-8 is converted into room of the run's own. The values are copied into the records, so the mapping ends
+  // with the import.
+  const SharedBytes file = MapWholeFile(csv_name, FileOpenMode::kReadOnly);
   const size_t held = static_cast<size_t>(db.RecordCount());
   const auto count_line = [&](size_t lines_read) {
     if (held + lines_read > pdb_layout::kMaxRecords) throw ERangeError(std::string(kPrefix) + "Too many records!");
   };
-  std::vector<Line> lines;  // Windows-1252: the file's lines
-  Utf8Records records;      // UTF-8: the file's records, converted where they lie
+  std::vector<std::string_view> lines;  // Windows-1252: the file's lines
+  std::deque<std::string> cleaned;      // the lines that are copies
+  Utf8Records records;                  // UTF-8: the file's records, converted
+  std::unique_ptr<char[]> converted;
+  std::string_view text = file.bytes;
   if (utf8) {
-    Utf8CsvReader reader(file.bytes, kPrefix);
+    converted = std::make_unique_for_overwrite<char[]>(file.bytes.size());
+    Utf8CsvReader reader(file.bytes, std::span<char>(converted.get(), file.bytes.size()), kPrefix);
+    text = std::string_view(converted.get(), file.bytes.size());
     std::vector<CsvValueSpan> values;
     while (!reader.AtEnd()) {
       count_line(records.Count());
@@ -165,16 +167,14 @@ void ImportCSV(TJFILE& db, const std::string& file_name, TextDialect dialect) {
       records.values.insert(records.values.end(), values.begin(), values.end());
     }
   } else {
-    ForEachCsvLine(file.bytes, [&](size_t begin, size_t end) {
+    ForEachCsvLine(file.bytes, [&](std::string_view line, bool copy) {
       count_line(lines.size());
-      lines.push_back({begin, end});
+      lines.push_back(copy ? std::string_view(cleaned.emplace_back(line)) : line);
       return true;
     });
   }
   db.Report("");
-  const auto line_text = [&](size_t k) {
-    return text.substr(lines[k].begin, lines[k].end - lines[k].begin);
-  };
+  const auto line_text = [&](size_t k) { return lines[k]; };
   const size_t read = utf8 ? records.Count() : lines.size();
 
   const std::string def_name = ExportDefName(csv_name);

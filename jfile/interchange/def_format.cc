@@ -118,26 +118,32 @@ void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std
                     std::to_string(range.low) + ".." + std::to_string(range.high) + ")");
 }
 
-void ForEachCsvLine(std::span<char> text, const std::function<bool(size_t begin, size_t end)>& line) {
-  char* const data = text.data();
+void ForEachCsvLine(std::string_view text, const std::function<bool(std::string_view line, bool copy)>& line) {
+  const char* const data = text.data();
   const size_t size = FindByte(data, 0, text.size(), kEndOfFile);
   size_t next_cr = FindByte(data, 0, size, '\r');  // looked for again only once a line passes it
   size_t read = 0;                                 // start of the next line
+  std::string cleaned;
   while (read < size) {
     const size_t raw_end = FindByte(data, read, size, '\n');
-    size_t end = raw_end;
+    std::string_view current(data + read, raw_end - read);
+    bool copy = false;
     if (next_cr < raw_end) {
-      // The bytes after the line's first carriage return move back over it; a carriage return at the line's
-      // end only shortens the line.
-      end = next_cr;
-      for (size_t i = next_cr + 1; i < raw_end; ++i) {
-        if (data[i] != '\r') data[end++] = data[i];
+      // A carriage return at the line's end only shortens the line; one before it makes a copy without them.
+      if (next_cr + 1 == raw_end) {
+        current = std::string_view(data + read, next_cr - read);
+      } else {
+        cleaned.assign(data + read, next_cr - read);
+        for (size_t i = next_cr + 1; i < raw_end; ++i) {
+          if (data[i] != '\r') cleaned.push_back(data[i]);
+        }
+        current = cleaned;
+        copy = true;
       }
       next_cr = FindByte(data, raw_end, size, '\r');
     }
-    const size_t begin = read;
     read = raw_end < size ? raw_end + 1 : size;
-    if (!line(begin, end)) return;
+    if (!line(current, copy)) return;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -102,11 +102,10 @@ inline constexpr DefRange kDefCategoryRange = {0, 15};  // the database keeps fo
 // Raises ERangeError "<prefix>: <what> value <v> is out of range (<low>..<high>)" when v lies outside range.
 void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std::string& prefix);
 
-// Calls line(begin, end) for each line of a CSV file's bytes, in order, until it returns false. The text ends at
-// its first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage return is
-// dropped. Each line is cleaned within its own bytes, so [begin, end) lies inside the line as it stood: only a
-// line with a carriage return before its last byte is written to, and a large file needs no copy. Line-feed
-// substitutes are left to the caller.
-void ForEachCsvLine(std::span<char> text, const std::function<bool(size_t begin, size_t end)>& line);
+// Calls line(text) for each line of a CSV file's bytes, in order, until it returns false. The text ends at its
+// first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage return is dropped.
+// The bytes are only read: a line with no carriage return before its last byte is a view into them, any other a
+// cleaned copy (copy is true) that lives until the next call. Line-feed substitutes are left to the caller.
+void ForEachCsvLine(std::string_view text, const std::function<bool(std::string_view line, bool copy)>& line);
 
 }  // namespace jf

@@ -62,51 +62,55 @@ TEST(DefFormatTest, FormattedPresetsSplitBack) {
   EXPECT_EQ(SplitPresetItems(FormatSortPreset({"", {0, 0, 0}}), kSortPresetItems), (Items{"", "0", "0", "0"}));
 }
 
-// Each line is cleaned within its own bytes: the lines come out without carriage returns, each starting where
-// its raw line starts, and a text whose lines hold no carriage return before their last byte is never written.
-TEST(DefFormatTest, CsvLinesAreCleanedWithinTheirOwnBytes) {
+// The lines come out without carriage returns; a line holding none before its last byte is a view into the
+// text, any other a copy, and the text is never written.
+TEST(DefFormatTest, CsvLinesDropCarriageReturnsWithoutWritingTheText) {
   struct Case {
     std::string text;
     Items lines;
-    bool written;  // whether the text's bytes change
+    bool copied;  // whether some line is a copy
   };
   const Case cases[] = {
       {"a,b\nc", {"a,b", "c"}, false},
       {"a\r\nb\r\n", {"a", "b"}, false},               // a carriage return ending a line only shortens it
       {"a\rb\r\nc\n", {"ab", "c"}, true},
       {"x\r\r\ry\rz\n\rw", {"xyz", "w"}, true},
+      {"a\r\r\nb", {"a", "b"}, true},
       {"\r\n\n\r", {"", "", ""}, false},
       {"x\ny\x1A" "z\r\nw\rv", {"x", "y"}, false},     // the text ends at its Ctrl-Z byte
       {"\x1A" "a\n", {}, false},
       {"", {}, false},
   };
   for (const Case& c : cases) {
-    std::string text = c.text;
+    const std::string text = c.text;
     Items lines;
+    bool copied = false;
     size_t raw_start = 0;
-    ForEachCsvLine(text, [&](size_t begin, size_t end) {
-      EXPECT_EQ(begin, raw_start) << c.text;
-      raw_start = c.text.find('\n', begin) + 1;
-      lines.push_back(text.substr(begin, end - begin));
+    ForEachCsvLine(text, [&](std::string_view line, bool copy) {
+      if (copy) {
+        copied = true;
+      } else {
+        EXPECT_EQ(static_cast<size_t>(line.data() - text.data()), raw_start) << c.text;
+      }
+      raw_start = c.text.find('\n', raw_start) + 1;
+      lines.emplace_back(line);
       return true;
     });
     EXPECT_EQ(lines, c.lines) << c.text;
-    EXPECT_EQ(text != c.text, c.written) << c.text;
-    EXPECT_EQ(text.size(), c.text.size()) << c.text;
+    EXPECT_EQ(copied, c.copied) << c.text;
+    EXPECT_EQ(text, c.text);
   }
 }
 
-// Lines after the one that stops the walk are not looked at, let alone cleaned.
+// Lines after the one that stops the walk are not looked at.
 TEST(DefFormatTest, CsvLinesStopWhenAsked) {
-  const std::string raw = "a\r\nb\rc\r\nd\n";
-  std::string text = raw;
+  const std::string text = "a\r\nb\rc\r\nd\n";
   Items lines;
-  ForEachCsvLine(text, [&](size_t begin, size_t end) {
-    lines.push_back(text.substr(begin, end - begin));
+  ForEachCsvLine(text, [&](std::string_view line, bool) {
+    lines.emplace_back(line);
     return false;
   });
   EXPECT_EQ(lines, Items{"a"});
-  EXPECT_EQ(text, raw);
 }
 
 }  // namespace

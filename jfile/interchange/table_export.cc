@@ -24,7 +24,6 @@ constexpr char kTextExtension[] = "TXT";
 constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
-constexpr int kRecordsPerChunk = 256;
 
 void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(line);

@@ -16,11 +16,9 @@ constexpr unsigned char kFirstHigh = 0x80;
 
 }  // namespace
 
-Utf8CsvReader::Utf8CsvReader(std::span<char> text, std::string where)
-    : text_(text), where_(std::move(where)), end_(text.size()) {
-  if (std::string_view(text_.data(), text_.size()).starts_with(kUtf8ByteOrderMark)) {
-    read_ = write_ = kUtf8ByteOrderMark.size();
-  }
+Utf8CsvReader::Utf8CsvReader(std::string_view text, std::span<char> out, std::string where)
+    : text_(text), out_(out), where_(std::move(where)), end_(text.size()) {
+  if (text_.starts_with(kUtf8ByteOrderMark)) read_ = kUtf8ByteOrderMark.size();
   StopAtEndOfFileByte();
 }
 
@@ -36,15 +34,15 @@ void Utf8CsvReader::CopyCharacter(int field) {
   const char c = text_[read_];
   if (static_cast<unsigned char>(c) < kFirstHigh) {
     if (c == '\n') ++line_;
-    text_[write_++] = c;
+    out_[write_++] = c;
     ++read_;
     return;
   }
-  const std::string_view text(text_.data(), end_);
+  const std::string_view text = text_.substr(0, end_);
   const Utf8Char decoded = DecodeUtf8Char(text, read_);
   const int b = Windows1252ByteOfChar(decoded);
   if (b < 0) Fail(line_, field, Utf8CharProblem(text, read_, decoded));
-  text_[write_++] = static_cast<char>(b);
+  out_[write_++] = static_cast<char>(b);
   read_ += decoded.length;
 }
 
@@ -60,7 +58,7 @@ void Utf8CsvReader::ReadRecord(std::vector<CsvValueSpan>& values, int rest_field
         if (text_[read_] != kQuote) {
           CopyCharacter(k);
         } else if (read_ + 1 < end_ && text_[read_ + 1] == kQuote) {
-          text_[write_++] = kQuote;
+          out_[write_++] = kQuote;
           read_ += 2;
         } else {
           ++read_;

@@ -1,16 +1,18 @@
 // Reading CSV text of the UTF-8 dialect (TextDialect::kUtf8), as spreadsheets and scripts write it: values
 // separated by commas, a value in double quotes may hold commas, line feeds and quotes written twice, a value
-// without quotes runs to the next comma. The text is converted to Windows-1252 in place as it is read.
+// without quotes runs to the next comma. The text is converted to Windows-1252 as it is read, into room of the
+// caller's.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jf {
 
-// One value of a record: bytes [offset, offset + length) of the converted text.
+// One value of a record: bytes [offset, offset + length) of the converted text in the caller's room.
 struct CsvValueSpan {
   size_t offset = 0;
   size_t length = 0;
@@ -18,10 +20,10 @@ struct CsvValueSpan {
 
 class Utf8CsvReader {
  public:
-  // Reads text, which it converts in place: each value's bytes end up in the same buffer, before anything not yet
-  // read. A byte-order mark at the start is skipped; a Ctrl-Z outside double quotes ends the text. where begins
-  // every message (a file name and ", ", or "ImportCSV: ").
-  Utf8CsvReader(std::span<char> text, std::string where);
+  // Reads text, which it only reads, converting it into out, which must be at least as long (the converted text
+  // is never longer). A byte-order mark at the start is skipped; a Ctrl-Z outside double quotes ends the text.
+  // where begins every message (a file name and ", ", or "ImportCSV: ").
+  Utf8CsvReader(std::string_view text, std::span<char> out, std::string where);
 
   bool AtEnd() const { return read_ >= end_; }
   // The line of the text (from 1) on which the next record starts.
@@ -41,7 +43,8 @@ class Utf8CsvReader {
   // Ends the text at a Ctrl-Z that stands where a record would start.
   void StopAtEndOfFileByte();
 
-  std::span<char> text_;
+  std::string_view text_;
+  std::span<char> out_;
   std::string where_;
   size_t read_ = 0;
   size_t write_ = 0;

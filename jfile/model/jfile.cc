@@ -449,6 +449,21 @@ void TJFILE::SetFieldValueShared(std::string_view value, int i, int r) {
   Changed();
 }
 
+void TJFILE::ShareRecordTexts(int r, const char* base, TDATA::Slot* slots, int count) {
+  if (r < 1 || static_cast<size_t>(r) > records_.size() || count < 1 || count > kMaxFields) return;
+  TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
+  if (holder == nullptr) return;
+  if (holder->ViewTexts(base, slots, count)) {
+    Changed();
+    return;
+  }
+  // A record that holds texts already takes them one by one.
+  for (int i = 1; i <= count; ++i) {
+    const TDATA::Slot& slot = slots[static_cast<size_t>(i - 1)];
+    SetFieldValueShared(std::string_view(base + slot.offset, slot.length), i, r);
+  }
+}
+
 void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const std::vector<int>& fields) {
   if (r < 1 || static_cast<size_t>(r) > records_.size() || !records_[static_cast<size_t>(r - 1)]) return;
   TDATA& holder = *records_[static_cast<size_t>(r - 1)];

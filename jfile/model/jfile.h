@@ -100,6 +100,10 @@ class TJFILE : public TPalmPilotDB {
   // Stores the value as SetFieldValue does; where it is stored as it stands and lies in bytes given to KeepBytes,
   // the record keeps a view into them instead of a copy.
   void SetFieldValueShared(std::string_view value, int i, int r);
+  // Gives record r texts 1..count at once, as SetFieldValueShared of each would: text i is the view slots[i - 1]
+  // describes (offset from base and length), base lying in bytes given to KeepBytes, no text holding a NUL and no
+  // field 1..count being BOOLEAN. The slots are lent, not copied: keep them in place with KeepBytes.
+  void ShareRecordTexts(int r, const char* base, TDATA::Slot* slots, int count);
   // Gives record r the values that record source_r of source holds in the fields listed (the k-th listed field
   // becomes field k), stored as SetFieldValue stores them. Values that source read from its file are shared, not
   // copied: this database then keeps those bytes for as long as it lives.

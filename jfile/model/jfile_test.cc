@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -484,6 +485,50 @@ TEST(SaveTest, SharedValuesFromKeptBytes) {
   EXPECT_EQ(back->GetFieldValue(1, 1), "Ann");
   EXPECT_EQ(back->GetFieldValue(2, 1), "1");
   EXPECT_EQ(back->GetFieldValue(3, 1), "a");
+}
+
+// A record given its texts whole borrows the caller's slots; one that holds texts already takes them one by one.
+// Either way the database saves what SetFieldValueShared of each text would have made, and a later change of a
+// text leaves the others as they were.
+TEST(SaveTest, RecordTextsSharedWhole) {
+  auto bytes = std::make_shared<const std::string>("Ann,,Bob,Cyd");
+  std::vector<TDATA::Slot> slots = {{0, 3}, {4, 0}, {5, 3}, {0, 3}, {9, 3}, {4, 0}};
+  const auto fill = [&](bool whole) {
+    TJFILE db;
+    db.SetRecordCount(2);
+    db.SetFieldCount(3);
+    db.KeepBytes(bytes);
+    db.SetFieldValue("old", 1, 2);
+    for (int r = 1; r <= 2; ++r) {
+      TDATA::Slot* record = slots.data() + (r - 1) * 3;
+      if (whole) {
+        db.ShareRecordTexts(r, bytes->data(), record, 3);
+        continue;
+      }
+      for (int i = 1; i <= 3; ++i) {
+        const TDATA::Slot& slot = record[i - 1];
+        db.SetFieldValueShared(std::string_view(*bytes).substr(slot.offset, slot.length), i, r);
+      }
+    }
+    // The header's dates are those of the moment.
+    std::string saved = Save(db);
+    std::fill(saved.begin() + 36, saved.begin() + 48, '\0');
+    return saved;
+  };
+  const std::string expected = fill(false);
+  EXPECT_EQ(fill(true), expected);
+  auto back = Load(expected);
+  EXPECT_EQ(back->GetFieldValue(1, 1), "Ann");
+  EXPECT_EQ(back->GetFieldValue(3, 2), "");
+
+  TJFILE db;
+  db.SetRecordCount(1);
+  db.SetFieldCount(3);
+  db.KeepBytes(bytes);
+  db.ShareRecordTexts(1, bytes->data(), slots.data(), 3);
+  db.SetFieldValue("Zoe", 3, 1);
+  EXPECT_EQ(db.GetFieldValue(1, 1), "Ann");
+  EXPECT_EQ(db.GetFieldValue(3, 1), "Zoe");
 }
 
 TEST(SaveTest, FailedSaveAsLeavesTheObjectAsItWas) {

@@ -109,6 +109,18 @@ void TDATA::SlotList::Lend(Slot* room, size_t n) {
   room_ = n;
 }
 
+void TDATA::SlotList::LendFilled(Slot* room, size_t n) {
+  Lend(room, n);
+  if (data_ == room) size_ = n;
+}
+
+bool TDATA::ViewTexts(const char* base, Slot* slots, int n) {
+  if (packed_ || slots_.size() != 0 || base_ != nullptr || n < 0 || n > capacity_) return false;
+  base_ = base;
+  slots_.LendFilled(slots, static_cast<size_t>(n));
+  return true;
+}
+
 void TDATA::SlotList::Grow(size_t n) {
   if (n <= size_) return;
   if (n > room_) {

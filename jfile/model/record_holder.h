@@ -64,6 +64,10 @@ class TDATA {
   // Slots for texts 1..n in room, which the caller keeps for as long as the holder lives, so that holders filled
   // together share one allocation. Only for a holder that has no texts yet.
   void LendSlots(Slot* room, int n) { slots_.Lend(room, static_cast<size_t>(n < 0 ? 0 : n)); }
+  // Makes texts 1..n the views that slots, already filled, describe from base on (as SetView would describe
+  // them): the slots are lent, and neither they nor the bytes may change or go while the holder lives. Only for a
+  // holder that has no texts yet and room for n; false, changing nothing, otherwise.
+  bool ViewTexts(const char* base, Slot* slots, int n);
   // Reads texts 1..count straight from a record's bytes as a file holds them, with no slot per text: a table of
   // count big-endian 16-bit lengths, each at least 1, then the texts, each length counting its text and its NUL.
   // A text ends at its first NUL. The caller has checked that the lengths lie within the bytes, which must
@@ -87,6 +91,8 @@ class TDATA {
     Slot* begin() { return data_; }
     Slot* end() { return data_ + size_; }
     void Lend(Slot* room, size_t n);
+    // Lends room whose n slots are already in use.
+    void LendFilled(Slot* room, size_t n);
     // Grows to n slots, the new ones empty.
     void Grow(size_t n);
 

@@ -1,6 +1,8 @@
 #include "tools/ambrel/database_builder.h"
 
 #include <algorithm>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "common/dates.h"
@@ -104,11 +106,13 @@ std::string DroppedFieldsNote(int field_count, int version) {
   return "(" + fields + " dropped: " + layout + " holds at most " + std::to_string(kept) + " fields)";
 }
 
-void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version) {
+void FillDatabase(TJFILE& db, AmbrelTables& tables, int version) {
   const int f = tables.field_count;
   const int records = tables.lines.DataLineCount();
-  db.SetFieldCount(f);
+  // The records are made before the fields are counted, so that they get no slots of their own: most borrow the
+  // lines' spans.
   db.SetRecordCount(static_cast<uint16_t>(records));
+  db.SetFieldCount(f);
 
   db.SetFindField(tables.find_field);
   db.SetFindString(tables.find_text);
@@ -121,10 +125,22 @@ void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version) {
 
   for (int i = 1; i <= f; ++i) db.SetFieldName(std::string(tables.lines.Value(1, i)), i);
 
-  const bool short_dates = version <= kLastOldVersion;
-  // Values stored as they were read stay views into the read text, which the database keeps.
+  bool short_dates = false;
+  for (int i = 1; i <= f && version <= kLastOldVersion; ++i) {
+    short_dates = short_dates || tables.types[static_cast<size_t>(i - 1)] == field_type::kDate;
+  }
+  // Values stored as they were read stay views into the read text, which the database keeps; a line whose values
+  // all stand as read lends its spans to the record whole. No field is BOOLEAN yet.
   db.KeepBytes(tables.lines.SharedText());
+  db.KeepBytes(tables.lines.SharedSpans());
+  const char* base = tables.lines.Base();
   for (int r = 1; r <= records; ++r) {
+    if (!short_dates) {
+      if (const std::span<TDATA::Slot> views = tables.lines.ViewSlots(r + 1, f); !views.empty()) {
+        db.ShareRecordTexts(r, base, views.data(), f);
+        continue;
+      }
+    }
     for (int i = 1; i <= f; ++i) {
       const std::string_view value = tables.lines.Value(r + 1, i);
       if (short_dates && tables.types[static_cast<size_t>(i - 1)] == field_type::kDate) {

@@ -25,7 +25,7 @@ std::string DroppedFieldsNote(int field_count, int version);
 
 // Fills db, a new database, from the tables: field count and names, records, settings, dates in the form the
 // version wants, types, widths, popup lists, the layout, and in JFile 5 layouts the presets and defaults. The
-// caller names and saves it.
-void FillDatabase(TJFILE& db, const AmbrelTables& tables, int version);
+// caller names and saves it. The database borrows the spans of tables.lines, which must not change after.
+void FillDatabase(TJFILE& db, AmbrelTables& tables, int version);
 
 }  // namespace jf

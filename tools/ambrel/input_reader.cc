@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "base/errors.h"
@@ -65,24 +67,32 @@ void SortPopupItems(std::vector<std::string>& items) {
   for (auto& entry : keyed) items.push_back(std::move(entry.second));
 }
 
-// Keeps value k (from 1) of kept line n as the reader keeps it, start and length within the text: fields past 50
-// are dropped, the filter text stripped when asked, an oversized value cut with a note. False when the filter
+// Keeps value k (from 1) of kept line n as the reader keeps it: fields past 50 are dropped, line-feed
+// substitutes restored when asked (in a copy made in scratch), the filter text stripped when asked, an oversized
+// value cut with a note. value lies in the lines' text when in_text, else it is copied. False when the filter
 // drops the line (k is then 1).
-bool KeepValue(std::string_view text, size_t start, size_t length, int k, int n, const ReaderOptions& options,
-               AmbrelTables& tables, const NoteSink& note) {
+bool KeepValue(std::string_view value, bool in_text, bool restore_line_feeds, std::string& scratch, int k, int n,
+               const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note) {
   if (k > kMaxFields) return true;
+  if (restore_line_feeds && value.find(kLineFeedSubstitute) != std::string_view::npos) {
+    scratch.assign(value);
+    std::replace(scratch.begin(), scratch.end(), kLineFeedSubstitute, '\n');
+    value = scratch;
+    in_text = false;
+  }
   if (k == 1 && n > 1 && !options.filter.empty()) {
-    if (!text.substr(start, length).starts_with(options.filter)) return false;
-    if (options.strip_filter) {
-      start += options.filter.size();
-      length -= options.filter.size();
-    }
+    if (!value.starts_with(options.filter)) return false;
+    if (options.strip_filter) value.remove_prefix(options.filter.size());
   }
-  if (length + 1 > options.length_limit) {
-    note(FieldNumberNote(k, n, length + 1));
-    length = options.length_limit == 0 ? 0 : options.length_limit - 1;
+  if (value.size() + 1 > options.length_limit) {
+    note(FieldNumberNote(k, n, value.size() + 1));
+    value = value.substr(0, options.length_limit == 0 ? 0 : options.length_limit - 1);
   }
-  tables.lines.AddValue(start, length);
+  if (in_text) {
+    tables.lines.AddView(value);
+  } else {
+    tables.lines.AddCopy(value);
+  }
   tables.field_count = std::max(tables.field_count, k);
   return true;
 }
@@ -101,50 +111,52 @@ void NoteTruncatedFields(int fields, const NoteSink& note) {
   }
 }
 
-// Parses one line of the text (already free of carriage returns, substitutes turned back) and stores its values.
+// Parses one line of the text (already free of carriage returns) and stores its values.
 class LineParser {
  public:
-  LineParser(std::string_view text, const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
-      : text_(text), options_(options), tables_(tables), note_(note) {}
+  LineParser(const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
+      : options_(options), tables_(tables), note_(note) {}
 
-  // Reads the line [begin, end) as kept line n. Returns false when the filter drops it. Sets *fields to the
-  // number of fields met on the line.
-  bool Parse(size_t begin, size_t end, int n, int header_fields, int* fields) {
+  // Reads line as kept line n; line lies in the lines' text when in_text. Returns false when the filter drops it.
+  // Sets *fields to the number of fields met on the line.
+  bool Parse(std::string_view line, bool in_text, int n, int header_fields, int* fields) {
     const bool data_line = n > 1;
     const bool filtered = data_line && !options_.filter.empty();
+    // Only a line that holds a substitute has its values looked through for one.
+    const bool substitutes = line.find(kLineFeedSubstitute) != std::string_view::npos;
     bool first_value_matched = false;
-    size_t cur = begin;
+    const size_t end = line.size();
+    size_t cur = 0;
     int k = 0;
     // A field-name line must begin with a quoted name; after that, and on data lines, a value may also stand
     // without quotes (a spreadsheet writes empty cells so), and runs to the next comma.
-    while (cur < end && (text_[cur] == kQuote || data_line || k > 0)) {
-      const bool quoted = text_[cur] == kQuote;
+    while (cur < end && (line[cur] == kQuote || data_line || k > 0)) {
+      const bool quoted = line[cur] == kQuote;
       if (quoted) ++cur;
       ++k;
       const size_t remaining = end - cur;
       // The last field of a data line takes the rest of the line, so its value may hold a quote and a comma.
       // When the field-name line had more fields than are kept, field 50 is not the line's last field.
       const bool takes_rest = data_line && k == tables_.field_count && header_fields <= kMaxFields;
+      const std::string_view rest = line.substr(cur);
       size_t p = 0;  // 1-based position of the value's end mark (closing quote or comma); 0: none
       if (!quoted) {
-        const std::string_view rest(text_.data() + cur, remaining);
         const size_t comma = takes_rest ? std::string_view::npos : rest.find(kComma);
         p = comma == std::string_view::npos ? remaining + 1 : comma + 1;
       } else if (takes_rest) {
         p = remaining;
       } else {
-        // Searched within the line only: the text after it is not cleaned yet.
-        const size_t close = std::string_view(text_.data() + cur, remaining).find("\",");
+        const size_t close = rest.find("\",");
         if (close != std::string_view::npos) {
           p = close + 1;
-        } else if (remaining > 0 && text_[end - 1] == kQuote) {
+        } else if (remaining > 0 && line[end - 1] == kQuote) {
           p = remaining;
         }
       }
       if (p == 0) break;
       // Past the value, its closing quote and the comma.
       const size_t next = std::min(end, cur + p + (quoted ? 1 : 0));
-      if (!KeepValue(text_, cur, p - 1, k, n, options_, tables_, note_)) {
+      if (!KeepValue(rest.substr(0, p - 1), in_text, substitutes, scratch_, k, n, options_, tables_, note_)) {
         *fields = k;
         return false;
       }
@@ -157,19 +169,21 @@ class LineParser {
   }
 
  private:
-  std::string_view text_;
   const ReaderOptions& options_;
   AmbrelTables& tables_;
   const NoteSink& note_;
+  std::string scratch_;
 };
 
-// ReadCsvText for UTF-8: the text converted where it lies, record by record.
+// ReadCsvText for UTF-8: the text converted into the lines' room, record by record.
 void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options, AmbrelTables& tables,
                      const NoteSink& note) {
-  const std::span<char> bytes = tables.lines.Text();
-  const std::string_view text(bytes.data(), bytes.size());
-  Utf8CsvReader reader(bytes, file_name + ", ");
+  const std::string_view input = tables.lines.Text();
+  const std::span<char> out = tables.lines.Room();
+  const std::string_view text(out.data(), out.size());
+  Utf8CsvReader reader(input, out.first(input.size()), file_name + ", ");
   std::vector<CsvValueSpan> values;
+  std::string scratch;
   int n = 0;
   int header_fields = 0;
   while (!reader.AtEnd()) {
@@ -193,7 +207,8 @@ void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options,
     }
     bool kept = true;
     for (size_t k = 0; k < values.size() && kept; ++k) {
-      kept = KeepValue(text, values[k].offset, values[k].length, static_cast<int>(k) + 1, n, options, tables, note);
+      kept = KeepValue(text.substr(values[k].offset, values[k].length), true, false, scratch, static_cast<int>(k) + 1,
+                       n, options, tables, note);
     }
     if (!kept) {
       tables.lines.DropLastLine();
@@ -211,7 +226,7 @@ void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options,
 }  // namespace
 
 size_t CsvLines::EndOfLine(int line) const {
-  return static_cast<size_t>(line) < line_first_.size() ? line_first_[static_cast<size_t>(line)] : spans_.size();
+  return static_cast<size_t>(line) < line_first_.size() ? line_first_[static_cast<size_t>(line)] : spans_->size();
 }
 
 std::string_view CsvLines::Value(int line, int field) const {
@@ -220,8 +235,8 @@ std::string_view CsvLines::Value(int line, int field) const {
   const size_t last = EndOfLine(line);
   const size_t index = first + static_cast<size_t>(field - 1);
   if (index >= last) return {};
-  const Span& span = spans_[index];
-  return std::string_view(text_.bytes.data() + span.offset, span.length);
+  const Span& span = (*spans_)[index];
+  return std::string_view(Base() + span.offset, span.length);
 }
 
 int CsvLines::ValueCount(int line) const {
@@ -230,34 +245,80 @@ int CsvLines::ValueCount(int line) const {
 }
 
 void CsvLines::Clear() {
-  // A database may still hold the old bytes; this holder lets go of them.
-  text_ = PrivateBytes(std::string());
-  spans_.clear();
-  spans_.shrink_to_fit();
+  // A database may still hold the old bytes and spans; this holder lets go of them.
+  text_ = SharedBytes();
+  room_ = {};
+  room_used_ = 0;
+  spans_ = std::make_shared<Spans>();
   line_first_.clear();
   line_first_.shrink_to_fit();
 }
 
-void CsvLines::Adopt(PrivateBytes text) {
+SharedBytes CsvLines::SharedText() const {
+  const char* end = room_.empty() ? Base() + text_.bytes.size() : room_.data() + room_.size();
+  return SharedBytes(text_.keeper, std::string_view(Base(), static_cast<size_t>(end - Base())));
+}
+
+std::span<TDATA::Slot> CsvLines::ViewSlots(int line, int count) {
+  if (ValueCount(line) != count || count < 1) return {};
+  const std::span<Span> spans(spans_->data() + line_first_[static_cast<size_t>(line - 1)], static_cast<size_t>(count));
+  // A holder marks its own copies with the top bit of the offset, so views from far beyond the base cannot be
+  // lent; nor can values holding a NUL, which the database stores cut. While the values lie in order in the
+  // file's bytes, one look through the bytes they span (which hold nothing else but quotes and commas) finds a
+  // NUL in any of them; a line with copies has each looked through.
+  const auto holds_nul = [this](size_t from, size_t to) {
+    return to > from && std::memchr(Base() + from, '\0', to - from) != nullptr;
+  };
+  const size_t from = spans.front().offset;
+  size_t to = from;
+  bool in_order = true;
+  for (const Span& span : spans) {
+    const size_t end = static_cast<size_t>(span.offset) + span.length;
+    if (end >= TDATA::kOwnBit) return {};
+    in_order = in_order && span.offset >= to;
+    to = std::max(to, end);
+  }
+  if (in_order) return holds_nul(from, to) ? std::span<TDATA::Slot>() : spans;
+  for (const Span& span : spans) {
+    if (holds_nul(span.offset, static_cast<size_t>(span.offset) + span.length)) return {};
+  }
+  return spans;
+}
+
+void CsvLines::Adopt(BytesWithRoom text) {
   Clear();
-  text_ = std::move(text);
+  text_ = std::move(text.bytes);
+  room_ = text.room;
   // Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
   // hold: the spans then rarely move as they grow, and room left over is never touched.
   constexpr size_t kBytesPerValue = 16;
   constexpr size_t kMostValues = static_cast<size_t>(kMaxKeptLines + 1) * kMaxFields;
-  spans_.reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
+  spans_->reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
 }
 
-void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_.size())); }
+void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_->size())); }
 
 void CsvLines::DropLastLine() {
   if (line_first_.empty()) return;
-  spans_.resize(line_first_.back());
+  // The copies the line made go with it: they are the last ones in the room.
+  const size_t room_offset = static_cast<size_t>(room_.data() - Base());
+  Spans& spans = *spans_;
+  for (size_t k = line_first_.back(); k < spans.size(); ++k) {
+    if (!room_.empty() && spans[k].offset >= room_offset && spans[k].offset - room_offset < room_used_) {
+      room_used_ = spans[k].offset - room_offset;
+      break;
+    }
+  }
+  spans.resize(line_first_.back());
   line_first_.pop_back();
 }
 
-void CsvLines::AddValue(size_t offset, size_t length) {
-  spans_.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(length)});
+void CsvLines::AddCopy(std::string_view value) {
+  if (value.size() > room_.size() - room_used_) throw ERangeError("the room for cleaned values is used up");
+  char* const at = room_.data() + room_used_;
+  std::copy(value.begin(), value.end(), at);
+  room_used_ += value.size();
+  AddView(std::string_view(at, value.size()));
 }
 
 void AmbrelTables::ResetForFile() {
@@ -274,12 +335,15 @@ void AmbrelTables::ResetForFile() {
 
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  return ReadCsvText(PrivateBytes(std::move(bytes)), file_name, options, tables, note);
+  const size_t room = bytes.size();
+  return ReadCsvText(BytesWithRoom(bytes, room), file_name, options, tables, note);
 }
 
-bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
-  if (bytes.bytes.size() > std::numeric_limits<uint32_t>::max()) {
+  // Every span counts from the first byte, past the room the same size as the text (and a page between).
+  constexpr size_t kMostBytes = (std::numeric_limits<uint32_t>::max() >> 1) - (size_t{1} << 16);
+  if (bytes.bytes.bytes.size() > kMostBytes) {
     throw ERangeError(file_name + ": the file is too large to convert");
   }
   tables.lines.Adopt(std::move(bytes));
@@ -292,29 +356,24 @@ bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderO
     }
     return true;
   }
-  const std::span<char> text = tables.lines.Text();
+  const std::string_view text = tables.lines.Text();
 
-  LineParser parser(std::string_view(text.data(), text.size()), options, tables, note);
+  LineParser parser(options, tables, note);
   int n = 0;
   int header_fields = 0;
   bool is_csv = true;
-  ForEachCsvLine(text, [&](size_t begin, size_t end) {
-    // Only a line that holds a substitute is written to.
-    char* const line_end = text.data() + end;
-    if (void* first = std::memchr(text.data() + begin, kLineFeedSubstitute, end - begin); first != nullptr) {
-      std::replace(static_cast<char*>(first), line_end, kLineFeedSubstitute, '\n');
-    }
+  ForEachCsvLine(text, [&](std::string_view line, bool copy) {
     ++n;
     tables.lines.StartLine();
     int fields = 0;
-    if (!parser.Parse(begin, end, n, header_fields, &fields)) {
+    if (!parser.Parse(line, !copy, n, header_fields, &fields)) {
       tables.lines.DropLastLine();
       --n;
       return true;
     }
     if (n == 1) {
       // Text without field names marks some other kind of file; what follows is not read.
-      if (tables.lines.ValueCount(1) == 0 && end > begin) {
+      if (tables.lines.ValueCount(1) == 0 && !line.empty()) {
         is_csv = false;
         return false;
       }

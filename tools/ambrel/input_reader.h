@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/text_dialect.h"
 #include "jfile/model/jfile.h"
+#include "jfile/model/record_holder.h"
 #include "platform/memory.h"
 #include "platform/stream.h"
 
@@ -44,8 +46,9 @@ struct ReaderOptions {
 };
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
-// spans of the file's bytes (mapped where the system allows), so a large file costs little more than its own
-// size.
+// spans of the file's bytes (mapped where the system allows, and only read), so a large file costs little more
+// than its own size; values that differ from the file's bytes (cleaned of carriage returns, line feeds restored,
+// converted from UTF-8) are copied into the room after them, so every span counts from the bytes' first byte.
 class CsvLines {
  public:
   int Count() const { return static_cast<int>(line_first_.size()); }
@@ -56,25 +59,43 @@ class CsvLines {
   int ValueCount(int line) const;
 
   void Clear();
-  // The bytes the values lie in, shared so that a database can keep views into them instead of copies.
-  SharedBytes SharedText() const { return text_.Shared(); }
-  // Building, used by the reader, which cleans the lines within the bytes.
-  void Adopt(PrivateBytes text);
-  std::span<char> Text() { return text_.bytes; }
+  // The bytes the values lie in, the room after the file's bytes included, shared so that a database can keep
+  // views into them instead of copies. Once the lines are read.
+  SharedBytes SharedText() const;
+  // The values of line (1..Count()) as a record holder describes views from Base() on, when the line holds
+  // exactly count values, none holding a NUL byte; empty otherwise. A database may borrow them for as long as it
+  // keeps SharedSpans(). Once the lines are read.
+  std::span<TDATA::Slot> ViewSlots(int line, int count);
+  // Keeps the spans of ViewSlots alive.
+  SharedBytes SharedSpans() const { return SharedBytes(spans_, std::string_view()); }
+  // The first byte of the file's bytes, from which every span counts.
+  const char* Base() const { return text_.bytes.data(); }
+
+  // Building, used by the reader. The room must hold every copy: as many bytes as the text, since no value is
+  // copied twice and none grows.
+  void Adopt(BytesWithRoom text);
+  std::string_view Text() const { return text_.bytes; }
+  std::span<char> Room() const { return room_; }
   void StartLine();
   void DropLastLine();
-  void AddValue(size_t offset, size_t length);
+  // Keeps value, a view into Text() or Room(), as a span of it.
+  void AddView(std::string_view value) {
+    spans_->push_back({static_cast<uint32_t>(value.data() - Base()), static_cast<uint32_t>(value.size())});
+  }
+  // Keeps a copy of value, made in the room.
+  void AddCopy(std::string_view value);
 
  private:
-  struct Span {
-    uint32_t offset;
-    uint32_t length;
-  };
+  // A value's offset from Base() and its length.
+  using Span = TDATA::Slot;
+  using Spans = std::vector<Span, LargePageAllocator<Span>>;  // millions of entries for a large file
   // Index into spans_ just past the last value of line (1..Count()).
   size_t EndOfLine(int line) const;
 
-  PrivateBytes text_{std::string()};
-  std::vector<Span, LargePageAllocator<Span>> spans_;  // millions of entries for a large file
+  SharedBytes text_;
+  std::span<char> room_;
+  size_t room_used_ = 0;
+  std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
 };
 
@@ -113,17 +134,18 @@ inline constexpr char kDefaultTitle[] = "JFile Pro DataBase";
 using NoteSink = std::function<void(const std::string&)>;
 
 // Reads the CSV file's bytes into tables.lines and tables.field_count, giving notes for oversized values and
-// surplus fields. The lines are cleaned within the bytes, which tables.lines then holds. Returns false, reading no
-// further, when the field-name line holds text but no quoted field name: the file is not a CSV file of this
-// format. (An empty field-name line is a database without fields.)
-// Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept.
+// surplus fields. The bytes are only read, and their room (at least as long) takes what is made of them;
+// tables.lines keeps both. Returns false, reading no further, when the field-name line holds text but no quoted
+// field name: the file is not a CSV file of this format. (An empty field-name line is a database without
+// fields.) Raises ERangeError naming file_name when more than kMaxKeptLines lines are kept, or when the file is
+// too large.
 //
-// In UTF-8 (options.dialect) the text is converted to Windows-1252 where it lies, and a value may stand with or
+// In UTF-8 (options.dialect) the text is converted to Windows-1252 into the room, and a value may stand with or
 // without quotes, the field names too; the last field of a data line, unquoted, takes the rest of its line.
 // Raises EFormatError "<file_name>, line <n>, field <k>: ..." for a character Windows-1252 cannot hold, bytes
 // that are not UTF-8, a quote not closed at the end of the file, text after a closing quote, or a data line with
 // a non-empty value past the last field; nothing is kept then.
-bool ReadCsvText(PrivateBytes bytes, const std::string& file_name, const ReaderOptions& options,
+bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note);
 // The same on a text of the process's own.
 bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOptions& options,

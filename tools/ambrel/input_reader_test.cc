@@ -94,6 +94,9 @@ TEST(AmbrelCsvReader, ReadsLinesAsTheLenientRulesSay) {
        {{"N"}, {"Apple"}}, {}},
       {"under a filter, a first value without its closing quote has nothing to match",
        "\"N\",\"B\"\n\"AB,\"x\n\"AB\n\"\nx\n\"AB1\",\"y\"\n", filter_ab, {{"N", "B"}, {"AB1", "y"}}, {}},
+      {"cleaned values of kept lines stay apart from those of lines the filter drops",
+       "\"N\",\"B\"\n\"AB\xCF" "1\",\"x\xCF" "y\"\n\"a\xCF\",\"\xCF\xCF\"\n\"AB\rz\",\"q\xCF\"\r\n", filter_ab,
+       {{"N", "B"}, {"AB\n1", "x\ny"}, {"ABz", "q\n"}}, {}},
       {"without a filter such lines are kept with what they hold", "\"N\",\"B\"\n\"AB,\"x\n\"AB1\",\"y\"\n", {},
        {{"N", "B"}, {"", ""}, {"AB1", "y"}}, {}},
   };

@@ -100,10 +100,11 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
 
   Out("Reading " + input);
   if (!options.filter.empty()) Out(" (filtering \"" + options.filter + "\"");
-  // Mapped, not copied: the reader cleans the lines within the bytes, and only the pages it writes get copied.
-  PrivateBytes bytes = MapWholeFilePrivately(input, FileOpenMode::kReadOnly);
+  // Mapped, not copied, and only read: the values the reader cleans are copied into the room after the file's
+  // bytes, which is as large as they are; the others stay views.
+  BytesWithRoom bytes = MapWholeFileWithRoom(input, FileOpenMode::kReadOnly);
   // A Palm database read as CSV text would only give nonsense, and its output could be the database itself.
-  if (IsPalmDatabaseImage(std::string_view(bytes.bytes.data(), bytes.bytes.size()))) {
+  if (IsPalmDatabaseImage(bytes.bytes.bytes)) {
     ReportFileError(input + " is a Palm database, not a CSV file");
     return false;
   }

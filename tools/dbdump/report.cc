@@ -25,7 +25,6 @@ constexpr size_t kDumpHalfLine = 8;
 // Offsets within a record print with at least this many hex digits.
 constexpr size_t kDumpOffsetDigits = 4;
 constexpr int kBooleanColumnWidth = 5;
-constexpr int kRecordsPerChunk = 256;
 
 // Standard output as a sink.
 class StdOutSink : public ByteSink {
