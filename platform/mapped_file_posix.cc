@@ -115,8 +115,8 @@ SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
 }
 
 // The file mapped privately, read-only and populated, with writable room after it (from the page after the
-// file's last one) as large as the file when with_room; null where it is not mapped (an empty file, no free slot, a mapping refused), so that the
-// caller reads it instead.
+// file's last one) as large as the file when with_room; null where it is not mapped (an empty file, no free slot,
+// a mapping refused), so that the caller reads it instead.
 std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool with_room) {
   auto mapping = std::make_shared<Mapping>();
   mapping->name = name;

@@ -71,8 +71,8 @@ std::string ToHex(const std::string& bytes) {
 TempDir::~TempDir() {
   std::error_code ec;
   // Folders a test made unwritable are made writable again so they can be removed.
-  for (auto it = fs::recursive_directory_iterator(FsPath(path_), ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(FsPath(path_), ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(FsPath(path_), ec);

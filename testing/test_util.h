@@ -40,7 +40,8 @@ std::string PathText(const std::filesystem::path& path);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-// Every file and folder below folder (names with "/" between folders; a folder's name ends in "/"), with the bytes of each regular file.
+// Every file and folder below folder (names with "/" between folders; a folder's name ends in "/"), with the
+// bytes of each regular file.
 std::map<std::string, std::string> FilesBelow(const std::string& folder);
 
 // The name as a program started by the test finds it whatever its current folder: on Windows the full path with
@@ -49,6 +50,7 @@ std::string InTestFolder(const std::string& name);
 
 // A file of the source tree, from the folder CTest passes in JF_SOURCE_DIR.
 std::string SourcePath(const std::string& relative);
+
 // True when a program started by the tests takes its console character set from LC_ALL, as on POSIX. On Windows
 // it takes it from its console's code page, and the programs the tests start have no console: they always use
 // code page 850, so the tests of a UTF-8 console skip there.
@@ -58,6 +60,7 @@ constexpr bool kConsoleCharsetFollowsLocale = false;
 constexpr bool kConsoleCharsetFollowsLocale = true;
 #endif
 constexpr char kNoUtf8ConsoleReason[] = "the programs started by the Windows tests have no console to set to UTF-8";
+
 
 // What a program's file name ends in on this system.
 #ifdef _WIN32
