@@ -114,10 +114,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
   const std::wstring cwd = Wide(options.cwd);
-  if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW " + program + ": error " + std::to_string(::GetLastError()));
+  // Wine now and then refuses a start while other tests start programs; a few tries get past it.
+  bool started = false;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                               block.data(), cwd.empty() ? nullptr : cwd.c_str(), &startup, &process) != 0;
+    if (!started) start_error = ::GetLastError();
   }
+  if (!started) throw std::runtime_error("CreateProcessW " + program + ": error " + std::to_string(start_error));
   for (HANDLE theirs : {in_read, out_write, err_write}) ::CloseHandle(theirs);
   RunResult result;
   std::thread input([&] {
