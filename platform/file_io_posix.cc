@@ -344,15 +344,9 @@ void FileReplacement::Write(const void* buffer, size_t n) {
 void FileReplacement::Commit() {
   State& s = *state_;
   if (s.failed || s.fd < 0) throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
-  s.WriteOut(s.buffer.data(), s.buffer.size());
-  s.buffer.clear();
-  s.buffer.shrink_to_fit();
-  // Output made from a file that changed under the run is not put in place.
-  try {
-    CheckMappedFiles();
-  } catch (const EInOutError& error) {
-    s.FailWith(error.what());
-  }
+  FinishReplacementBuffer(
+      s.buffer, [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); },
+      [&s](const std::string& reason) { s.FailWith(reason); });
   if (InjectedFileFault() || ::fsync(s.fd) != 0) s.Fail(errno);
   const int fd = s.fd;
   s.fd = -1;

@@ -208,14 +208,9 @@ void FileReplacement::Commit() {
   if (s.failed || s.file == INVALID_HANDLE_VALUE) {
     throw EInOutError("Cannot write file " + s.name + ": " + std::strerror(EIO));
   }
-  s.WriteOut(s.buffer.data(), s.buffer.size());
-  s.buffer.clear();
-  s.buffer.shrink_to_fit();
-  try {
-    CheckMappedFiles();
-  } catch (const EInOutError& error) {
-    s.FailWith(error.what());
-  }
+  FinishReplacementBuffer(
+      s.buffer, [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); },
+      [&s](const std::string& reason) { s.FailWith(reason); });
   if (posix::InjectedFileFault()) s.FailWith(LastErrorText(true));
   if (!::FlushFileBuffers(s.file)) s.FailWith(LastErrorText(false));
   HANDLE file = s.file;

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "base/errors.h"
+#include "platform/mapped_file.h"
+
 namespace jf {
 
 // Bytes gather in a buffer of this size before they go to the temporary file in one write.
@@ -30,6 +33,21 @@ void PutThroughReplacementBuffer(std::string& buffer, const char* data, size_t n
     write_out(data, n);
   } else {
     buffer.append(data, n);
+  }
+}
+
+// The start of a commit: what is left in buffer goes out through write_out and its memory goes, then the run's
+// mapped files are checked, so that output made from a file that changed under the run is not put in place;
+// fail(reason) is called (and must not return) when one did.
+template <typename WriteOut, typename Fail>
+void FinishReplacementBuffer(std::string& buffer, WriteOut&& write_out, Fail&& fail) {
+  write_out(buffer.data(), buffer.size());
+  buffer.clear();
+  buffer.shrink_to_fit();
+  try {
+    CheckMappedFiles();
+  } catch (const EInOutError& error) {
+    fail(error.what());
   }
 }
 
