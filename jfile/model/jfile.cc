@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/fetch_ahead.h"
 #include "common/coding.h"
 #include "base/errors.h"
 #include "common/strings.h"
@@ -18,6 +19,9 @@ namespace {
 
 constexpr size_t kReadLimit = 32000;
 constexpr size_t kWriteLimit = 4000;
+// How far ahead reading the records fetches their length tables, and how many of their bytes.
+constexpr size_t kRecordsFetchedAhead = 4;
+constexpr size_t kTableFetched = 2 * kCacheLine;
 constexpr size_t kJF6WriteLimit = 32000;
 // The longest value a 16-bit length-table entry can describe (the entry counts the NUL as well).
 constexpr size_t kLengthTableLimit = 0xFFFE;
@@ -155,6 +159,12 @@ void TJFILE::ReadRecords() {
   records_.reserve(rec_hdr_.size());
   TDATA* holders = holder_room_.NewHolderBlock(rec_hdr_.size());
   for (size_t k = 0; k < rec_hdr_.size(); ++k) {
+    // The records lie apart in the file, beyond what the processor fetches ahead on its own: their length tables
+    // are asked for a few records early, so that reading each does not wait for memory.
+    if (k + kRecordsFetchedAhead < rec_hdr_.size()) {
+      const uint32_t ahead = rec_hdr_[k + kRecordsFetchedAhead].offset;
+      if (ahead < file.size()) FetchAhead(file.data() + ahead, std::min<size_t>(file.size() - ahead, kTableFetched));
+    }
     if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
     const uint32_t offset = rec_hdr_[k].offset;
     // Records are named by their place in the file's record list, as a dump of the file shows them.
@@ -215,10 +225,7 @@ void TJFILE::ReadRecord(TDATA& holder, std::string_view data, size_t place) {
     longest = std::max(longest, length);
     position += length;
   }
-  if (!any_empty && longest <= limit && count <= holder.Capacity()) {
-    holder.ViewRecord(data.substr(0, position), count, longest);
-    return;
-  }
+  if (!any_empty && longest <= limit && holder.ViewRecord(data.substr(0, position), count, longest)) return;
   position = table;
   for (int i = 1; i <= count; ++i) {
     const size_t length = GetBig16(lengths + static_cast<size_t>(i - 1) * kLengthEntrySize);
@@ -477,6 +484,12 @@ void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const s
   }
   bool changed = false;
   const int count = std::min<int>(static_cast<int>(fields.size()), kMaxFields);
+  if (ViewRecordTaken(holder, *from, source.GetFieldCount(), fields)) {
+    // Each text holds its NUL: texts of more bytes than that hold a value.
+    const RecordPieces image = *holder.RecordImage();
+    if (image.texts[0].size() + image.texts[1].size() > static_cast<size_t>(count)) Changed();
+    return;
+  }
   for (int i = 1; i <= count; ++i) {
     const int f = fields[static_cast<size_t>(i - 1)];
     const std::string_view value = f >= 1 && f <= source.GetFieldCount() ? from->Get(f) : std::string_view();
@@ -496,6 +509,35 @@ void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const s
     changed = true;
   }
   if (changed) Changed();
+}
+
+bool TJFILE::ViewRecordTaken(TDATA& holder, const TDATA& from, int source_fields, const std::vector<int>& fields) {
+  // Only the fields of the source record in their order, with at most one left out, and only into a record that
+  // has no values yet.
+  const int texts = from.RecordImageCount();
+  if (texts == 0 || texts > source_fields || fields.size() > kMaxFields) return false;
+  const int taken = static_cast<int>(fields.size());
+  if (taken != texts && taken != texts - 1) return false;
+  int left_out = 0;
+  if (taken < texts) {
+    // The first field out of its place is the one left out; none is, when it is the last.
+    left_out = texts;
+    for (int k = 1; k <= taken && left_out == texts; ++k) {
+      if (fields[static_cast<size_t>(k - 1)] != k) left_out = k;
+    }
+  }
+  for (int k = 1; k <= taken; ++k) {
+    if (fields[static_cast<size_t>(k - 1)] != (left_out != 0 && k >= left_out ? k + 1 : k)) return false;
+  }
+  // A BOOLEAN value that SetFieldValue would store otherwise cannot be viewed as it stands.
+  for (int i = 1; i <= taken; ++i) {
+    if (GetFieldType(i) != field_type::kBoolean) continue;
+    // Only a value as long as TrueText or FalseText can be one of them.
+    const std::string_view value = from.Get(fields[static_cast<size_t>(i - 1)]);
+    if (value.size() != true_text_.size() && value.size() != false_text_.size()) continue;
+    if (StoredFieldValue(std::string(value), i) != value) return false;
+  }
+  return holder.ViewRecordOf(from, left_out);
 }
 
 std::string TJFILE::StoredFieldValue(const std::string& value, int i) const {
@@ -522,7 +564,7 @@ uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
   uint64_t bytes = mode_ != DataBaseMode::STD ? static_cast<uint64_t>(count) * kLengthEntrySize : 0;
   const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
   if (holder == nullptr) return bytes + static_cast<uint64_t>(count);
-  if (const std::string_view image = WholeRecordImage(*holder, count, limit); !image.empty()) return image.size();
+  if (const std::optional<RecordPieces> image = WholeRecordImage(*holder, count, limit)) return image->size();
   const bool scan = holder->MayHoldNul();
   for (int i = 1; i <= count; ++i) {
     const std::string_view value = holder->Get(i);
@@ -542,8 +584,10 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   for (int r = 1; r <= RecordCount(); ++r) {
     const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
     if (holder == nullptr) holder = &empty;
-    if (const std::string_view image = WholeRecordImage(*holder, count, limit); !image.empty()) {
-      out.append(image);
+    if (const std::optional<RecordPieces> image = WholeRecordImage(*holder, count, limit)) {
+      for (std::string_view piece : {image->table[0], image->table[1], image->texts[0], image->texts[1]}) {
+        out.append(piece);
+      }
     } else {
       AppendRecord(out, *holder, count, limit);
     }
@@ -555,11 +599,12 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   sink.Put(out);
 }
 
-std::string_view TJFILE::WholeRecordImage(const TDATA& holder, int count, size_t limit) const {
-  const std::string_view image = holder.RecordImage();
-  if (image.empty() || holder.RecordImageCount() != count || holder.RecordImageLongest() > limit) return {};
+std::optional<RecordPieces> TJFILE::WholeRecordImage(const TDATA& holder, int count, size_t limit) const {
+  if (holder.RecordImageCount() != count || holder.RecordImageLongest() > limit) return std::nullopt;
+  std::optional<RecordPieces> image = holder.RecordImage();
   // Without a length table the texts follow one another, each with its NUL.
-  return mode_ == DataBaseMode::STD ? image.substr(static_cast<size_t>(count) * kLengthEntrySize) : image;
+  if (image && mode_ == DataBaseMode::STD) image->table[0] = image->table[1] = {};
+  return image;
 }
 
 void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,8 +194,12 @@ class TJFILE : public TPalmPilotDB {
   uint64_t RecordBytes(int r, size_t limit) const;
   // Writes every record in file order; total is the bytes they take together.
   void WriteRecords(ByteSink& sink, uint64_t total);
-  // The bytes record holder takes in the file, when they are the bytes it was read from, unchanged; else empty.
-  std::string_view WholeRecordImage(const TDATA& holder, int count, size_t limit) const;
+  // The bytes record holder takes in the file, when they are the bytes it was read from, unchanged; else nothing.
+  std::optional<RecordPieces> WholeRecordImage(const TDATA& holder, int count, size_t limit) const;
+  // Makes holder, which has no values yet, a view of record from (of a database of source_fields fields) as
+  // TakeRecordValues would fill it from fields: only when fields are the record's fields in order, with at most
+  // one left out, and the values need no change. False, changing nothing, otherwise.
+  bool ViewRecordTaken(TDATA& holder, const TDATA& from, int source_fields, const std::vector<int>& fields);
   // Appends the record's length table (outside STD) and its values, each cut at limit and ended by a NUL.
   void AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const;
   void ReadExtraData(Stream& stream);

@@ -1049,7 +1049,7 @@ TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
     EXPECT_EQ(ToHex(model_test::ViewOf(Save(*std_form)).records[0]), ToHex(canonical.substr(6)));
     // Taken field by field into another database, which writes texts that follow one another in the read
     // bytes as one run.
-    for (const std::vector<int>& fields : {std::vector<int>{1, 2, 3}, {2, 3}, {1, 3}, {3, 1, 2}}) {
+    for (const std::vector<int>& fields : {std::vector<int>{1, 2, 3}, {2, 3}, {1, 3}, {1, 2}, {3, 1, 2}}) {
       TJFILE taken;
       taken.SetFieldCount(3);
       taken.SetRecordCount(1);
@@ -1066,6 +1066,22 @@ TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
   auto cut = Load(Save(*converted));
   EXPECT_EQ(cut->GetFieldValue(1, 1), long_text.substr(0, 4000));
   EXPECT_EQ(cut->GetFieldValue(2, 1), "k");
+}
+
+// A BOOLEAN text read from a file is converted when its record is taken, whole or with a field left out, as
+// SetFieldValue converts it.
+TEST(RecordBytesTest, TakenBooleanTextReadFromAFile) {
+  for (const std::vector<int>& fields : {std::vector<int>{1, 2, 3}, {2, 3}}) {
+    auto source = Load(Jf6WithRecord(Hex(R"(0002 0005 0002 "a" 00 "true" 00 "c" 00)")));
+    TJFILE taken;
+    taken.SetFieldCount(static_cast<int>(fields.size()));
+    taken.SetFieldType(field_type::kBoolean, fields[0] == 1 ? 2 : 1);
+    taken.SetRecordCount(1);
+    taken.TakeRecordValues(*source, 1, 1, fields);
+    const std::string expected = fields.size() == 3 ? Hex(R"(0002 0002 0002 "a" 00 "1" 00 "c" 00)")
+                                                    : Hex(R"(0002 0002 "1" 00 "c" 00)");
+    EXPECT_EQ(ToHex(model_test::ViewOf(Save(taken)).records[0]), ToHex(expected));
+  }
 }
 
 std::string ProWithoutFields() {

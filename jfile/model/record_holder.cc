@@ -26,15 +26,33 @@ size_t CountZeroBytes(std::string_view bytes) {
 
 }  // namespace
 
-void TDATA::ViewRecord(std::string_view record, int count, size_t longest) {
-  if (packed_ || slots_.size() != 0 || count <= 0 || count > capacity_) return;
+bool TDATA::ViewRecord(std::string_view record, int count, size_t longest, int left_out) {
+  if (packed_ || slots_.size() != 0 || count <= 0 || left_out < 0 || left_out > count ||
+      count - (left_out != 0 ? 1 : 0) > capacity_) {
+    return false;
+  }
   base_ = record.data();
   packed_ = true;
   packed_count_ = static_cast<uint16_t>(count);
+  packed_left_out_ = static_cast<uint16_t>(left_out);
   packed_longest_ = static_cast<uint16_t>(longest);
   packed_size_ = static_cast<uint32_t>(record.size());
+  packed_gap_at_ = 0;
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+  for (int k = 1; k < left_out; ++k) packed_gap_at_ += GetBig16(table + static_cast<size_t>(k - 1) * kLengthEntrySize);
   cursor_text_ = 0;
   as_stored_ = -1;
+  return true;
+}
+
+bool TDATA::ViewRecordOf(const TDATA& source, int left_out) {
+  if (!source.packed_ || source.packed_left_out_ != 0 || !source.PackedAsStored()) return false;
+  if (!ViewRecord(std::string_view(source.base_, source.packed_size_), source.packed_count_, source.packed_longest_,
+                  left_out)) {
+    return false;
+  }
+  as_stored_ = 1;
+  return true;
 }
 
 bool TDATA::PackedAsStored() const {
@@ -58,13 +76,23 @@ bool TDATA::PackedAsStored() const {
   return as_stored_ == 1;
 }
 
-std::string_view TDATA::RecordImage() const {
-  if (!packed_ || !PackedAsStored()) return std::string_view();
-  return std::string_view(base_, packed_size_);
+std::optional<RecordPieces> TDATA::RecordImage() const {
+  if (!packed_ || !PackedAsStored()) return std::nullopt;
+  const size_t table_size = static_cast<size_t>(packed_count_) * kLengthEntrySize;
+  const std::string_view table(base_, table_size);
+  const std::string_view texts(base_ + table_size, packed_size_ - table_size);
+  if (packed_left_out_ == 0) return RecordPieces{{table, {}}, {texts, {}}};
+  // The left-out text's length entry and bytes are stepped over.
+  const size_t entry = static_cast<size_t>(packed_left_out_ - 1) * kLengthEntrySize;
+  const size_t length = GetBig16(reinterpret_cast<const uint8_t*>(base_) + entry);
+  return RecordPieces{{table.substr(0, entry), table.substr(entry + kLengthEntrySize)},
+                      {texts.substr(0, packed_gap_at_), texts.substr(packed_gap_at_ + length)}};
 }
 
 std::string_view TDATA::PackedText(int i) const {
-  if (i < 1 || i > packed_count_) return std::string_view();
+  if (i < 1 || i > PackedTextCount()) return std::string_view();
+  // The record's own number of the text.
+  if (packed_left_out_ != 0 && i >= packed_left_out_) ++i;
   const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
   // From the text read last when i lies at or after it, else from the first.
   int k = 1;
@@ -82,16 +110,20 @@ std::string_view TDATA::PackedText(int i) const {
 
 void TDATA::UnpackRecord() {
   const int n = packed_count_;
-  packed_ = false;
-  slots_.Grow(static_cast<size_t>(n));
-  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+  const int left_out = packed_left_out_;
   const bool as_stored = PackedAsStored();
+  slots_.Grow(static_cast<size_t>(PackedTextCount()));
+  packed_ = false;
+  packed_left_out_ = 0;
+  const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
   size_t at = static_cast<size_t>(n) * kLengthEntrySize;
+  size_t slot = 0;
   for (int k = 0; k < n; ++k) {
     const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize));
-    const size_t length = as_stored ? text.size() - 1 : StoredLength(text);
-    slots_[static_cast<size_t>(k)] = Slot{static_cast<uint32_t>(at), static_cast<uint32_t>(length)};
     at += text.size();
+    if (k + 1 == left_out) continue;
+    const size_t length = as_stored ? text.size() - 1 : StoredLength(text);
+    slots_[slot++] = Slot{static_cast<uint32_t>(text.data() - base_), static_cast<uint32_t>(length)};
   }
 }
 
@@ -214,10 +246,10 @@ HolderPtr HolderBlocks::MakeHolder(TDATA* block, size_t k) {
 }
 
 TDATA::Slot* HolderBlocks::NewSlotBlock(size_t n) {
-  // Large blocks get large pages before their slots are first written.
+  // Large blocks get large pages before their slots are first written. The slots are left unwritten: a holder
+  // fills those it uses as it grows into them, so the room of holders that never need slots costs no memory.
   std::unique_ptr<TDATA::Slot[], FreeDeleter> block(static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot))));
   TDATA::Slot* slots = block.get();
-  std::uninitialized_default_construct_n(slots, n);
   slot_blocks_.push_back(std::move(block));
   return slots;
 }

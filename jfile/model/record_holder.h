@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,14 @@ namespace jf {
 
 // A record's length table (outside STD): one big-endian 16-bit entry per text, counting the text and its NUL.
 constexpr size_t kLengthEntrySize = 2;
+
+// A record's bytes as a file holds them, in the pieces they are written from one after the other: its length
+// table, then its texts, each in up to two parts (one record taken with a field left out has a gap in both).
+struct RecordPieces {
+  std::string_view table[2];
+  std::string_view texts[2];
+  size_t size() const { return table[0].size() + table[1].size() + texts[0].size() + texts[1].size(); }
+};
 
 // A value as the records store it: up to its first NUL character (a NUL inside would end the text early).
 inline size_t StoredLength(std::string_view value) { return std::min(value.find('\0'), value.size()); }
@@ -53,7 +62,7 @@ class TDATA {
   bool MayHoldNul() const { return nul_inside_; }
   // True when text i is a view given by SetView, not a copy.
   bool IsView(int i) const {
-    if (packed_) return i >= 1 && i <= packed_count_;
+    if (packed_) return i >= 1 && i <= PackedTextCount();
     return i >= 1 && static_cast<size_t>(i) <= slots_.size() && (slots_[static_cast<size_t>(i - 1)].offset & kOwnBit) == 0;
   }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
@@ -71,14 +80,20 @@ class TDATA {
   // Reads texts 1..count straight from a record's bytes as a file holds them, with no slot per text: a table of
   // count big-endian 16-bit lengths, each at least 1, then the texts, each length counting its text and its NUL.
   // A text ends at its first NUL. The caller has checked that the lengths lie within the bytes, which must
-  // outlive the holder and never change; longest is the largest length. Only for a holder that has no texts yet
-  // and room for count texts; the first change gives every text a slot.
-  void ViewRecord(std::string_view record, int count, size_t longest);
+  // outlive the holder and never change; longest is the largest length. With left_out (1..count) the holder's
+  // texts are the record's texts but that one, the later ones moving down a place. Only for a holder that has no
+  // texts yet and room for its texts; false, changing nothing, otherwise. The first change gives every text a
+  // slot.
+  bool ViewRecord(std::string_view record, int count, size_t longest, int left_out = 0);
+  // Makes the texts those of source's record image (see RecordImage) but text left_out (0: none), viewing the same
+  // bytes. Only for a holder that has no texts yet; false, changing nothing, when source has no record image of
+  // its own or the holder has no room.
+  bool ViewRecordOf(const TDATA& source, int left_out);
   // The record's bytes as ViewRecord gave them, while no text has been changed and every text ends at the NUL
-  // its length counts, so that they are the bytes a writer would make of its texts; empty otherwise.
-  std::string_view RecordImage() const;
-  int RecordImageCount() const { return packed_ ? packed_count_ : 0; }
-  // The longest text of RecordImage.
+  // its length counts, so that they are the bytes a writer would make of its texts; nothing otherwise.
+  std::optional<RecordPieces> RecordImage() const;
+  // The record image's texts, and the longest of them (or of the record's, with one left out).
+  int RecordImageCount() const { return packed_ ? PackedTextCount() : 0; }
   size_t RecordImageLongest() const { return packed_ && packed_longest_ > 0 ? packed_longest_ - 1u : 0; }
 
  private:
@@ -111,6 +126,7 @@ class TDATA {
   }
   void UnpackRecord();
   std::string_view PackedText(int i) const;
+  int PackedTextCount() const { return packed_count_ - (packed_left_out_ != 0 ? 1 : 0); }
   // Whether every text of the record ends at the NUL its length counts, found out on first need.
   bool PackedAsStored() const;
   // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
@@ -126,9 +142,11 @@ class TDATA {
   // starts, so that reading the texts in order costs one step each. as_stored_: PackedAsStored once known, else -1.
   bool packed_ = false;
   mutable int8_t as_stored_ = -1;
-  uint16_t packed_count_ = 0;
+  uint16_t packed_count_ = 0;    // the texts of the record's bytes
+  uint16_t packed_left_out_ = 0;  // the one of them the holder leaves out, 0 for none
   uint16_t packed_longest_ = 0;
   uint32_t packed_size_ = 0;
+  uint32_t packed_gap_at_ = 0;  // where the left-out text starts, counted from the first text
   mutable uint16_t cursor_text_ = 0;
   mutable uint32_t cursor_at_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace jf {
 namespace {
 
 using jf::testing::Hex;
+
+// The record image's pieces one after the other, as a writer puts them; "(none)" when there is no image.
+std::string Joined(const std::optional<RecordPieces>& image) {
+  if (!image) return "(none)";
+  std::string bytes;
+  for (std::string_view piece : {image->table[0], image->table[1], image->texts[0], image->texts[1]}) bytes += piece;
+  return bytes;
+}
 
 TEST(RecordHolderTest, TextsInsideTheCapacityOnly) {
   TDATA holder(3);
@@ -82,7 +91,7 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
     TDATA in_order(3);
     in_order.ViewRecord(c.record, 3, longest);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(in_order.Get(i), c.texts[static_cast<size_t>(i - 1)]);
-    EXPECT_EQ(in_order.RecordImage(), c.as_stored ? std::string_view(c.record) : std::string_view());
+    EXPECT_EQ(Joined(in_order.RecordImage()), c.as_stored ? c.record : "(none)");
     EXPECT_EQ(in_order.RecordImageCount(), 3);
     TDATA backwards(3);
     backwards.ViewRecord(c.record, 3, longest);
@@ -93,13 +102,53 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
     EXPECT_EQ(changed.Get(1), c.texts[0]);
     EXPECT_EQ(changed.Get(2), "xyz");
     EXPECT_EQ(changed.Get(3), c.texts[2]);
-    EXPECT_TRUE(changed.RecordImage().empty());
+    EXPECT_FALSE(changed.RecordImage());
     EXPECT_TRUE(changed.IsView(1));
   }
   // A holder with fewer places than the record's texts keeps the texts it has slots for.
   TDATA small(2);
   small.ViewRecord(Hex(R"(0002 0002 0002 "a" 00 "b" 00 "c" 00)"), 3, 2);
   EXPECT_EQ(small.RecordImageCount(), 0);
+}
+
+// A record viewed with one text left out reads as the record without it, before and after a change, and its
+// image is the bytes of that shorter record; only a record whose bytes are as stored can be viewed so.
+TEST(RecordHolderTest, RecordViewedWithATextLeftOut) {
+  const std::string record = Hex(R"(0003 0001 0002 "ab" 00 00 "c" 00)");
+  TDATA source(3);
+  ASSERT_TRUE(source.ViewRecord(record, 3, 3));
+  struct Case {
+    int left_out;
+    std::array<std::string, 2> texts;
+    std::string image;
+  };
+  const Case cases[] = {
+      {1, {"", "c"}, Hex(R"(0001 0002 00 "c" 00)")},
+      {2, {"ab", "c"}, Hex(R"(0003 0002 "ab" 00 "c" 00)")},
+      {3, {"ab", ""}, Hex(R"(0003 0001 "ab" 00 00)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.left_out);
+    TDATA taken(3);
+    ASSERT_TRUE(taken.ViewRecordOf(source, c.left_out));
+    EXPECT_EQ(taken.RecordImageCount(), 2);
+    EXPECT_EQ(taken.Get(2), c.texts[1]);
+    EXPECT_EQ(taken.Get(1), c.texts[0]);
+    EXPECT_EQ(taken.Get(3), "");
+    EXPECT_EQ(Joined(taken.RecordImage()), c.image);
+    taken.Set(3, "new");
+    EXPECT_FALSE(taken.RecordImage());
+    EXPECT_EQ(taken.Get(1), c.texts[0]);
+    EXPECT_EQ(taken.Get(2), c.texts[1]);
+    EXPECT_EQ(taken.Get(3), "new");
+    EXPECT_FALSE(taken.ViewRecordOf(source, 0)) << "a holder with texts";
+  }
+  TDATA nul_inside(3);
+  nul_inside.ViewRecord(Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)"), 3, 5);
+  TDATA taken(3);
+  EXPECT_FALSE(taken.ViewRecordOf(nul_inside, 2));
+  EXPECT_FALSE(taken.ViewRecordOf(source, 4));
+  EXPECT_EQ(taken.Get(1), "");
 }
 
 // Holders made in a block, with slots lent from a shared block, grow past the lent room on their own and are

@@ -1,5 +1,6 @@
 #include "tools/karvel/split.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "common/file_names.h"
@@ -78,16 +79,17 @@ std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field,
 
 void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots) {
   // The first entry of each text; later entries with the same text get no records.
-  std::unordered_map<std::string, size_t> slot_of;
+  std::vector<std::string> entries(slots.size());
+  std::unordered_map<std::string_view, size_t> slot_of;
   for (size_t k = slots.size(); k-- > 0;) {
-    std::string value = source.GetFullPopupValue(static_cast<int>(k + 1), split_field);
-    if (!value.empty()) slot_of[value] = k;
+    entries[k] = source.GetFullPopupValue(static_cast<int>(k + 1), split_field);
+    if (!entries[k].empty()) slot_of[entries[k]] = k;
   }
   const int records = source.RecordCount();
   std::vector<int> target(static_cast<size_t>(records) + 1, -1);
   std::vector<int> counts(slots.size(), 0);
   for (int r = 1; r <= records; ++r) {
-    auto found = slot_of.find(source.GetFieldValue(split_field, r));
+    auto found = slot_of.find(source.FieldValueView(split_field, r));
     if (found == slot_of.end() || slots[found->second] == nullptr) continue;
     target[static_cast<size_t>(r)] = static_cast<int>(found->second);
     ++counts[found->second];
