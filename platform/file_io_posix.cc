@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/background_flush.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
 #include "platform/memory.h"
@@ -261,6 +262,17 @@ std::string WriteTargetOf(const std::string& name) {
 
 // The disk is asked to start on the bytes written each time this many more have gone to the file.
 constexpr off_t kWritebackStep = off_t{1} << 20;
+// And they are flushed, on a thread of their own, each time this many more have.
+constexpr off_t kFlushStep = off_t{8} << 20;
+
+// Flushes the file's data (not its times, which the final flush takes along).
+int FlushData(int fd) {
+#if defined(__linux__)
+  return ::fdatasync(fd) == 0 ? 0 : errno;
+#else
+  return ::fsync(fd) == 0 ? 0 : errno;
+#endif
+}
 
 struct FileReplacement::State {
   std::string name;      // as the caller gave it, for messages
@@ -271,12 +283,17 @@ struct FileReplacement::State {
   std::string buffer;
   off_t written = 0;         // bytes handed to the temporary file so far
   off_t writeback_from = 0;  // where the bytes start that the disk has not been asked to write yet
+  off_t flushed_to = 0;      // where the bytes start that no flush was asked for yet
   bool failed = false;
+  // The flush before the rename then waits only for the bytes written since the last of these. It must end
+  // before the file is closed.
+  BackgroundFlush flush{[this] { return FlushData(fd); }};
 
   // Closes and removes the temporary file, then raises the write error for the errno value.
   [[noreturn]] void Fail(int error) { FailWith(std::strerror(error ? error : EIO)); }
   [[noreturn]] void FailWith(const std::string& reason) {
     failed = true;
+    flush.Finish();
     if (fd >= 0) ::close(fd);
     fd = -1;
     guard.Remove();
@@ -295,6 +312,10 @@ struct FileReplacement::State {
     if (written - writeback_from >= kWritebackStep) {
       posix::StartWriteback(fd, writeback_from, written - writeback_from);
       writeback_from = written;
+    }
+    if (written - flushed_to >= kFlushStep) {
+      flush.Request();
+      flushed_to = written;
     }
   }
 };
@@ -330,6 +351,7 @@ FileReplacement::FileReplacement(const std::string& name) : state_(std::make_uni
 }
 
 FileReplacement::~FileReplacement() {
+  state_->flush.Finish();
   if (state_->fd >= 0) ::close(state_->fd);
   // The guard removes the temporary file unless the rename took it.
 }
@@ -347,6 +369,8 @@ void FileReplacement::Commit() {
   FinishReplacementBuffer(
       s.buffer, [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); },
       [&s](const std::string& reason) { s.FailWith(reason); });
+  // A failed early flush counts: the final one may no longer report it.
+  if (const int error = s.flush.Finish(); error != 0) s.Fail(error);
   if (InjectedFileFault() || ::fsync(s.fd) != 0) s.Fail(errno);
   const int fd = s.fd;
   s.fd = -1;
