@@ -46,12 +46,16 @@ uint16_t ComparedType(const TJFILE& db, int i) {
 
 // The end of an update line: the value in double quotes, cut so that the line stays within the screen width,
 // or the value as it is when the text before it already fills the width (database text, not yet shown).
-std::string WithValue(std::string text, const std::string& value) {
+std::string WithValue(std::string text, std::string_view value) {
   const int width = ScreenWidth();
   const int length = static_cast<int>(text.size());
-  if (length >= width) return text + value;
+  if (length >= width) return text += value;
   const int room = width - length - 3;
-  if (room > 0) text += "\"" + value.substr(0, static_cast<size_t>(room)) + "\"";
+  if (room > 0) {
+    text += '"';
+    text += value.substr(0, static_cast<size_t>(room));
+    text += '"';
+  }
   return text;
 }
 
@@ -316,23 +320,30 @@ bool Merger::MergeRecords() {
   std::vector<int> all_fields;
   for (int w = 1; w <= fields; ++w) all_fields.push_back(w);
   first_pairing_.assign(static_cast<size_t>(master_.RecordCount()) + 1, 0);
+  // The start of each field's update line; empty for the fields added in this run, which get no line.
+  std::vector<std::string> line_starts(static_cast<size_t>(fields) + 1);
+  for (int w = 1; w <= fields; ++w) {
+    if (added_fields_.count(update_.GetFieldName(w)) != 0) continue;
+    line_starts[static_cast<size_t>(w)] = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record ";
+  }
   for (int f = 1; f <= records; ++f) {
     const std::string_view key = update_keys.Key(f);
     const int e = index.FirstWithKey(key);
     if (e != 0) {
       NotePairing(f, e, key);
       bool filled = false;
+      std::string record_text;  // RecordText for the lines, made when first needed
       for (int w = 1; w <= fields; ++w) {
         const std::string_view view = update_.FieldValueView(w, f);
         if (view.empty() || !master_.FieldValueView(w, e).empty()) continue;
-        const std::string value(view);
-        if (added_fields_.count(update_.GetFieldName(w)) == 0) {
-          std::string text = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record " +
-                             RecordText(key, master_.FieldValueView(1, e)) + "to ";
-          Line(Shown(WithValue(text, value)));
+        const std::string& start = line_starts[static_cast<size_t>(w)];
+        if (!start.empty()) {
+          if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
+          Line(Shown(WithValue(start + record_text + "to ", view)));
         }
-        master_.SetFieldValue(value, w, e);
+        master_.SetFieldValue(std::string(view), w, e);
         filled = true;
+        if (w == 1) record_text.clear();  // the text may show field 1's value
       }
       if (filled) index.Update(e, master_keys.Key(e), grouped ? master_keys.Group(e) : std::string_view());
       continue;
@@ -428,7 +439,7 @@ MergeOutcome Merger::Raw() {
       std::string text = "Updating field " + QuoteIfBlank(update_.GetFieldName(f)) + " of record " +
                          RecordText(key, update_.FieldValueView(1, i));
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
-      Line(Shown(WithValue(text + "to ", std::string(value))));
+      Line(Shown(WithValue(text + "to ", value)));
       master_.SetFieldValue(std::string(value), g, j);
       stored = true;
     }
