@@ -313,7 +313,9 @@ bool Merger::MergeRecords() {
   const bool grouped = master_.GetFieldType(1) == field_type::kList;
   KeyMaker master_keys(master_, master_.KeyFields(), DbidField(master_));
   KeyMaker update_keys(update_, update_.KeyFields(), DbidField(update_));
-  RecordIndex index(grouped, static_cast<size_t>(master_.RecordCount()));
+  // Room for every record the master can end with, so that the index never grows.
+  RecordIndex index(grouped, std::min<size_t>(static_cast<size_t>(master_.RecordCount()) + update_.RecordCount(),
+                                              pdb_layout::kMaxRecords));
   IndexRecords(master_, master_keys, grouped, index);
   const int fields = update_.GetFieldCount();
   const int records = update_.RecordCount();

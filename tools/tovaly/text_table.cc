@@ -35,7 +35,7 @@ size_t TextTable::SlotOf(std::string_view text, size_t hash) const {
     const uint32_t entry = slots_[slot];
     if (entry == 0) return slot;
     const size_t number = entry - 1;
-    if (hashes_[number] == hash && texts_[number] == text) return slot;
+    if (hashes_[number] == static_cast<uint32_t>(hash) && texts_[number] == text) return slot;
   }
 }
 
@@ -49,7 +49,7 @@ int TextTable::Add(std::string_view text, size_t hash) {
   if ((texts_.size() + 1) * 2 > slots_.size()) Rehash(std::max(kFirstSlots, slots_.size() * 2));
   const int number = Count();
   texts_.push_back(text);
-  hashes_.push_back(hash);
+  hashes_.push_back(static_cast<uint32_t>(hash));
   slots_[SlotOf(text, hash)] = static_cast<uint32_t>(number + 1);
   return number;
 }

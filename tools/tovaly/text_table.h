@@ -39,7 +39,7 @@ class TextTable {
 
   std::vector<uint32_t> slots_;  // a power of two of them, at most half in use; 0 is empty, else number + 1
   std::vector<std::string_view> texts_;
-  std::vector<size_t> hashes_;
+  std::vector<uint32_t> hashes_;  // the low bits of each text's hash, which pass over most unequal texts
 };
 
 // Copies of texts that stay in place for as long as the arena lives.
