@@ -12,6 +12,7 @@
 #include "jfile/model/field_types.h"
 #include "platform/console_text.h"
 #include "tools/tovaly/record_index.h"
+#include "tools/tovaly/text_table.h"
 
 namespace jf {
 
@@ -45,21 +46,85 @@ uint16_t ComparedType(const TJFILE& db, int i) {
 
 // The end of an update line: the value in double quotes, cut so that the line stays within the screen width,
 // or the value as it is when the text before it already fills the width (database text, not yet shown).
-std::string WithValue(std::string text, const std::string& value) {
+std::string WithValue(std::string text, std::string_view value) {
   const int width = ScreenWidth();
   const int length = static_cast<int>(text.size());
-  if (length >= width) return text + value;
+  if (length >= width) return text += value;
   const int room = width - length - 3;
-  if (room > 0) text += "\"" + value.substr(0, static_cast<size_t>(room)) + "\"";
+  if (room > 0) {
+    text += '"';
+    text += value.substr(0, static_cast<size_t>(room));
+    text += '"';
+  }
   return text;
 }
 
 // The key and, for an eight-hex-digit key, the first field's value that says more about the record.
-std::string RecordText(const std::string& key, const std::string& first_value) {
-  std::string text = QuoteIfBlank(key) + " ";
-  if (IsHexKey(key)) text += "(" + first_value + ") ";
+std::string RecordText(std::string_view key, std::string_view first_value) {
+  std::string text = QuoteIfBlank(std::string(key)) + " ";
+  if (IsHexKey(key)) {
+    text += "(";
+    text += first_value;
+    text += ") ";
+  }
   return text;
 }
+
+// How one database's record keys and group keys are built, worked out once from its fields (which must not
+// change while the maker is used), so that a key costs no allocation and, where it is one stored value, no copy.
+class KeyMaker {
+ public:
+  KeyMaker(const TJFILE& db, int key_fields, int dbid_field) : db_(db), dbid_(dbid_field) {
+    const int n = db.GetFieldCount();
+    for (int j = 1; j <= n; ++j) {
+      const uint16_t type = db.GetFieldType(j);
+      fields_.push_back({j, type == field_type::kInteger});
+      if (j == n || (type != field_type::kList && j >= key_fields)) break;
+    }
+    while (group_fields_ < n && db.GetFieldType(group_fields_ + 1) == field_type::kList) ++group_fields_;
+  }
+
+  // Record r's key; valid until the next call or until the record changes.
+  std::string_view Key(int r) {
+    if (dbid_ > 0) return db_.FieldValueView(dbid_, r);
+    if (fields_.size() == 1 && !fields_.front().integer) {
+      return db_.FieldValueView(fields_.front().field, r).substr(0, kShortTextMax);
+    }
+    key_.clear();
+    for (const KeyField& part : fields_) {
+      if (part.field > 1) key_ += ' ';
+      const std::string_view value = db_.FieldValueView(part.field, r).substr(0, kShortTextMax);
+      // Whole numbers pair up whatever leading zeros they were typed with: 007 and 7 are one key.
+      if (part.integer) {
+        key_ += IntegerText(TextToInteger(std::string(value)));
+      } else {
+        key_ += value;
+      }
+    }
+    return key_;
+  }
+
+  // Record r's group key; valid until the next call or until the record changes.
+  std::string_view Group(int r) {
+    if (group_fields_ == 1) return db_.FieldValueView(1, r);
+    group_.clear();
+    for (int j = 1; j <= group_fields_; ++j) group_ += db_.FieldValueView(j, r);
+    return group_;
+  }
+
+ private:
+  struct KeyField {
+    int field;
+    bool integer;
+  };
+
+  const TJFILE& db_;
+  int dbid_;
+  std::vector<KeyField> fields_;  // the fields of a key not taken from the DBID field, from field 1 on
+  int group_fields_ = 0;          // the leading popup fields
+  std::string key_;
+  std::string group_;
+};
 
 class Merger {
  public:
@@ -78,7 +143,7 @@ class Merger {
   bool MergeRecords();
   // Notes that record f of <New> pairs with (or was added as) record e of <Master>; a line when an earlier
   // record of <New> already did.
-  void NotePairing(int f, int e, const std::string& key);
+  void NotePairing(int f, int e, std::string_view key);
   MergeOutcome Finish();
   // Appends a field to the master; false (with a line saying why) when its layout can hold no more fields.
   bool AddMasterField(int from_field);
@@ -91,8 +156,8 @@ class Merger {
   const MergeOptions& options_;
   const LineSink& out_;
   std::unordered_set<std::string> added_fields_;
-  std::unordered_map<int, int> first_pairing_;  // record of <Master> -> the first record of <New> it took
-  int folded_ = 0;                              // records of <New> that paired with an earlier one's record
+  std::vector<int> first_pairing_;  // by record of <Master>: the first record of <New> it took (0: none yet)
+  int folded_ = 0;                  // records of <New> that paired with an earlier one's record
 };
 
 bool Merger::AddMasterField(int from_field) {
@@ -225,70 +290,81 @@ bool Merger::MergeStructure() {
   return true;
 }
 
-// The keys of every record of db, in order.
-void KeysOf(const TJFILE& db, int key_fields, std::vector<std::string>* keys, std::vector<std::string>* groups) {
-  const int dbid = DbidField(db);
-  for (int r = 1; r <= db.RecordCount(); ++r) {
-    keys->push_back(RecordKey(db, key_fields, dbid, r));
-    if (groups != nullptr) groups->push_back(GroupKey(db, r));
-  }
+// Puts db's records, as they stand, into an empty index, with their keys built by keys.
+void IndexRecords(const TJFILE& db, KeyMaker& keys, bool grouped, RecordIndex& index) {
+  for (int r = 1; r <= db.RecordCount(); ++r) index.Append(r, keys.Key(r), grouped ? keys.Group(r) : std::string_view());
 }
 
-void Merger::NotePairing(int f, int e, const std::string& key) {
-  const auto [first, inserted] = first_pairing_.emplace(e, f);
-  if (inserted) return;
+void Merger::NotePairing(int f, int e, std::string_view key) {
+  if (first_pairing_.size() <= static_cast<size_t>(e)) first_pairing_.resize(static_cast<size_t>(e) + 1, 0);
+  int& first = first_pairing_[static_cast<size_t>(e)];
+  if (first == 0) {
+    first = f;
+    return;
+  }
   ++folded_;
-  Line(Shown("Record " + IntegerText(f) + " of <New> with key " + RecordText(key, update_.GetFieldValue(1, f)) +
-             "pairs with the same record as record " + IntegerText(first->second) + "."));
+  Line(Shown("Record " + IntegerText(f) + " of <New> with key " +
+             RecordText(std::string(key), update_.GetFieldValue(1, f)) + "pairs with the same record as record " +
+             IntegerText(first) + "."));
 }
 
 bool Merger::MergeRecords() {
   // Records are placed beside their group only when the first field is a list; otherwise groups are not kept.
   const bool grouped = master_.GetFieldType(1) == field_type::kList;
-  std::vector<std::string> keys;
-  std::vector<std::string> groups;
-  KeysOf(master_, master_.KeyFields(), &keys, grouped ? &groups : nullptr);
-  RecordIndex index = grouped ? RecordIndex(std::move(keys), std::move(groups)) : RecordIndex(std::move(keys));
-  const int master_dbid = DbidField(master_);
-  const int update_dbid = DbidField(update_);
+  KeyMaker master_keys(master_, master_.KeyFields(), DbidField(master_));
+  KeyMaker update_keys(update_, update_.KeyFields(), DbidField(update_));
+  // Room for every record the master can end with, so that the index never grows.
+  RecordIndex index(grouped, std::min<size_t>(static_cast<size_t>(master_.RecordCount()) + update_.RecordCount(),
+                                              pdb_layout::kMaxRecords));
+  IndexRecords(master_, master_keys, grouped, index);
   const int fields = update_.GetFieldCount();
   const int records = update_.RecordCount();
+  std::vector<int> all_fields;
+  for (int w = 1; w <= fields; ++w) all_fields.push_back(w);
+  first_pairing_.assign(static_cast<size_t>(master_.RecordCount()) + 1, 0);
+  // The start of each field's update line; empty for the fields added in this run, which get no line.
+  std::vector<std::string> line_starts(static_cast<size_t>(fields) + 1);
+  for (int w = 1; w <= fields; ++w) {
+    if (added_fields_.count(update_.GetFieldName(w)) != 0) continue;
+    line_starts[static_cast<size_t>(w)] = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record ";
+  }
   for (int f = 1; f <= records; ++f) {
-    const std::string key = RecordKey(update_, update_.KeyFields(), update_dbid, f);
+    const std::string_view key = update_keys.Key(f);
     const int e = index.FirstWithKey(key);
     if (e != 0) {
       NotePairing(f, e, key);
       bool filled = false;
+      std::string record_text;  // RecordText for the lines, made when first needed
       for (int w = 1; w <= fields; ++w) {
         const std::string_view view = update_.FieldValueView(w, f);
         if (view.empty() || !master_.FieldValueView(w, e).empty()) continue;
-        const std::string value(view);
-        if (added_fields_.count(update_.GetFieldName(w)) == 0) {
-          std::string text = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record " +
-                             RecordText(key, master_.GetFieldValue(1, e)) + "to ";
-          Line(Shown(WithValue(text, value)));
+        const std::string& start = line_starts[static_cast<size_t>(w)];
+        if (!start.empty()) {
+          if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
+          Line(Shown(WithValue(start + record_text + "to ", view)));
         }
-        master_.SetFieldValue(value, w, e);
+        master_.SetFieldValue(std::string(view), w, e);
         filled = true;
+        if (w == 1) record_text.clear();  // the text may show field 1's value
       }
-      if (filled) index.Update(e, RecordKey(master_, master_.KeyFields(), master_dbid, e), GroupKey(master_, e));
+      if (filled) index.Update(e, master_keys.Key(e), grouped ? master_keys.Group(e) : std::string_view());
       continue;
     }
     const int r = master_.RecordCount() + 1;
     if (static_cast<uint32_t>(r) > pdb_layout::kMaxRecords) {
-      Line(Shown("Cannot add new record " + RecordText(key, update_.GetFieldValue(1, f)) +
+      Line(Shown("Cannot add new record " + RecordText(key, update_.FieldValueView(1, f)) +
                  "to database: a database holds at most 65535 records."));
       return false;
     }
-    Line(Shown("Adding new record " + RecordText(key, update_.GetFieldValue(1, f)) + "to database."));
+    Line(Shown("Adding new record " + RecordText(key, update_.FieldValueView(1, f)) + "to database."));
     master_.SetRecordCount(static_cast<uint16_t>(r));
     NotePairing(f, r, key);
-    for (int w = 1; w <= fields; ++w) master_.SetFieldValue(update_.GetFieldValue(w, f), w, r);
-    const std::string master_key = RecordKey(master_, master_.KeyFields(), master_dbid, r);
+    // The values are shared with <New>'s file where they stand as read, not copied.
+    master_.TakeRecordValues(update_, f, r, all_fields);
     if (grouped) {
-      index.PlaceInGroup(r, GroupKey(update_, f), master_key, GroupKey(master_, r));
+      index.PlaceInGroup(r, update_keys.Group(f), master_keys.Key(r), master_keys.Group(r));
     } else {
-      index.Append(r, master_key, GroupKey(master_, r));
+      index.Append(r, master_keys.Key(r), std::string_view());
     }
   }
   // New records were added at the end; one rearrangement puts each beside its group.
@@ -330,11 +406,10 @@ MergeOutcome Merger::Raw() {
   const int key_fields = std::max(master_.KeyFields(), update_.KeyFields());
   master_.SetKeyFields(key_fields);
   update_.SetKeyFields(key_fields);
-  std::vector<std::string> keys;
-  KeysOf(master_, key_fields, &keys, nullptr);
-  RecordIndex index(std::move(keys));
-  const int master_dbid = DbidField(master_);
-  const int update_dbid = DbidField(update_);
+  KeyMaker master_keys(master_, key_fields, DbidField(master_));
+  KeyMaker update_keys(update_, key_fields, DbidField(update_));
+  RecordIndex index(false, static_cast<size_t>(master_.RecordCount()));
+  IndexRecords(master_, master_keys, false, index);
   // Each field of <New> goes to the first field of <Master> with the same name in capitals (0: none).
   std::unordered_map<std::string, int> master_fields;
   for (int g = master_.GetFieldCount(); g >= 1; --g) master_fields[UpperText(master_.GetFieldName(g))] = g;
@@ -344,7 +419,7 @@ MergeOutcome Merger::Raw() {
     if (match != master_fields.end()) target[static_cast<size_t>(f)] = match->second;
   }
   for (int i = 1; i <= update_.RecordCount(); ++i) {
-    const std::string key = RecordKey(update_, key_fields, update_dbid, i);
+    const std::string_view key = update_keys.Key(i);
     const int j = index.FirstWithKey(key);
     if (j == 0) continue;
     bool stored = false;
@@ -364,13 +439,13 @@ MergeOutcome Merger::Raw() {
       }
       const std::string old(current);
       std::string text = "Updating field " + QuoteIfBlank(update_.GetFieldName(f)) + " of record " +
-                         RecordText(key, update_.GetFieldValue(1, i));
+                         RecordText(key, update_.FieldValueView(1, i));
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
-      Line(Shown(WithValue(text + "to ", std::string(value))));
+      Line(Shown(WithValue(text + "to ", value)));
       master_.SetFieldValue(std::string(value), g, j);
       stored = true;
     }
-    if (stored) index.Update(j, RecordKey(master_, key_fields, master_dbid, j), std::string());
+    if (stored) index.Update(j, master_keys.Key(j), std::string_view());
   }
   return Finish();
 }
@@ -386,16 +461,18 @@ int ComputeKeyFields(const TJFILE& db) {
   const int n = db.GetFieldCount();
   const int records = db.RecordCount();
   if (records < 2) return 1;
+  // The views stay valid: nothing changes the database while they are held.
+  TextTable earlier;
+  earlier.Reserve(static_cast<size_t>(records));
   for (int k = 1; k < n; ++k) {
     // A later value equals an earlier one when it equals the earlier value's first 255 characters.
-    // The views stay valid: nothing changes the database while they are held.
-    std::unordered_set<std::string_view> earlier;
-    earlier.reserve(static_cast<size_t>(records));
+    earlier.Clear();
     bool unique = true;
     for (int r = 1; r <= records && unique; ++r) {
       const std::string_view value = db.FieldValueView(k, r);
-      if (value.size() <= kShortTextMax && earlier.count(value) != 0) unique = false;
-      earlier.insert(value.substr(0, kShortTextMax));
+      bool added = false;
+      earlier.Insert(value.substr(0, kShortTextMax), &added);
+      if (value.size() <= kShortTextMax && !added) unique = false;
     }
     if (unique) return k;
   }
@@ -410,33 +487,13 @@ int DbidField(const TJFILE& db) {
 }
 
 std::string RecordKey(const TJFILE& db, int key_fields, int dbid_field, int r) {
-  if (dbid_field > 0) return db.GetFieldValue(dbid_field, r);
-  const int n = db.GetFieldCount();
-  std::string key;
-  for (int j = 1; j <= n; ++j) {
-    const std::string_view value = db.FieldValueView(j, r).substr(0, kShortTextMax);
-    // Whole numbers pair up whatever leading zeros they were typed with: 007 and 7 are one key.
-    if (db.GetFieldType(j) == field_type::kInteger) {
-      key += IntegerText(TextToInteger(std::string(value)));
-    } else {
-      key += value;
-    }
-    if (j == n || (db.GetFieldType(j) != field_type::kList && j >= key_fields)) break;
-    key += ' ';
-  }
-  return key;
+  return std::string(KeyMaker(db, key_fields, dbid_field).Key(r));
 }
 
-std::string GroupKey(const TJFILE& db, int r) {
-  std::string group;
-  for (int j = 1; j <= db.GetFieldCount() && db.GetFieldType(j) == field_type::kList; ++j) {
-    group += db.FieldValueView(j, r);
-  }
-  return group;
-}
+std::string GroupKey(const TJFILE& db, int r) { return std::string(KeyMaker(db, 1, 0).Group(r)); }
 
-bool IsHexKey(const std::string& key) {
-  return key.size() == kHexKeyLength && key.find_first_not_of(kHexDigits) == std::string::npos;
+bool IsHexKey(std::string_view key) {
+  return key.size() == kHexKeyLength && key.find_first_not_of(kHexDigits) == std::string_view::npos;
 }
 
 MergeOutcome MergeDatabases(MergeDatabase& master, MergeDatabase& update, const MergeNames& names,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "jfile/model/jfile.h"
 
@@ -39,7 +40,7 @@ std::string RecordKey(const TJFILE& db, int key_fields, int dbid_field, int r);
 std::string GroupKey(const TJFILE& db, int r);
 
 // True for a key of exactly eight characters from "0123456789ABCDEF".
-bool IsHexKey(const std::string& key);
+bool IsHexKey(std::string_view key);
 
 struct MergeOptions {
   int version = 0;             // /V: 3, 4 or 5 choose the layout <Master> is saved in; anything else keeps it

@@ -1,7 +1,6 @@
 #include "tools/tovaly/record_index.h"
 
 #include <stdexcept>
-#include <utility>
 
 namespace jf {
 
@@ -9,6 +8,8 @@ namespace {
 
 // Labels start this far apart, so many records fit between two neighbours before the order is relabelled.
 constexpr uint64_t kLabelSpacing = uint64_t{1} << 32;
+constexpr int kNodeBlockShift = 12;
+constexpr int kNodeBlock = 1 << kNodeBlockShift;
 
 }  // namespace
 
@@ -40,32 +41,39 @@ RecordIndex::Node* RecordIndex::Members::First() const {
   return many->empty() ? nullptr : *many->begin();
 }
 
-RecordIndex::RecordIndex(std::vector<std::string> keys) : grouped_(false) {
-  by_key_.reserve(keys.size());
-  for (size_t r = 0; r < keys.size(); ++r) Append(static_cast<int>(r + 1), std::move(keys[r]), std::string());
+int RecordIndex::Keys::Number(std::string_view key, TextArena& arena) {
+  const size_t hash = TextTable::Hash(key);
+  const int found = table.Find(key, hash);
+  if (found != TextTable::kNone) return found;
+  members.emplace_back();
+  return table.Add(arena.Copy(key), hash);
 }
 
-RecordIndex::RecordIndex(std::vector<std::string> keys, std::vector<std::string> groups) : grouped_(true) {
-  if (keys.size() != groups.size()) throw std::invalid_argument("RecordIndex: one group key per record key");
-  by_key_.reserve(keys.size());
-  for (size_t r = 0; r < keys.size(); ++r) {
-    Append(static_cast<int>(r + 1), std::move(keys[r]), std::move(groups[r]));
-  }
+RecordIndex::RecordIndex(bool grouped, size_t expected) : grouped_(grouped) {
+  by_key_.table.Reserve(expected);
+  by_key_.members.reserve(expected);
 }
 
-int RecordIndex::FirstWithKey(const std::string& key) const {
-  auto found = by_key_.find(key);
-  if (found == by_key_.end()) return 0;
-  const Node* first = found->second.First();
+RecordIndex::Node& RecordIndex::At(int record) const {
+  const size_t place = static_cast<size_t>(record - 1);
+  return nodes_[place >> kNodeBlockShift][place & (kNodeBlock - 1)];
+}
+
+int RecordIndex::FirstWithKey(std::string_view key) const {
+  const int found = by_key_.table.Find(key);
+  if (found == TextTable::kNone) return 0;
+  const Node* first = by_key_.members[static_cast<size_t>(found)].First();
   return first != nullptr ? first->record : 0;
 }
 
-RecordIndex::Node& RecordIndex::NewNode(int record, std::string key, std::string group) {
-  if (record != Count() + 1) throw std::invalid_argument("RecordIndex: records are added in number order");
-  Node& node = nodes_.emplace_back();
+RecordIndex::Node& RecordIndex::NewNode(int record, std::string_view key, std::string_view group) {
+  if (record != count_ + 1) throw std::invalid_argument("RecordIndex: records are added in number order");
+  if ((count_ & (kNodeBlock - 1)) == 0) nodes_.push_back(std::make_unique<Node[]>(kNodeBlock));
+  ++count_;
+  Node& node = At(record);
   node.record = record;
-  node.key = &*by_key_.try_emplace(std::move(key)).first;
-  if (grouped_) node.group = &*by_group_.try_emplace(std::move(group)).first;
+  node.key = by_key_.Number(key, arena_);
+  if (grouped_) node.group = by_group_.Number(group, arena_);
   return node;
 }
 
@@ -97,61 +105,65 @@ void RecordIndex::Relabel() {
 }
 
 void RecordIndex::Register(Node& node) {
-  node.key->second.Insert(&node);
-  if (node.group != nullptr) node.group->second.Insert(&node);
+  by_key_.members[static_cast<size_t>(node.key)].Insert(&node);
+  if (node.group != TextTable::kNone) by_group_.members[static_cast<size_t>(node.group)].Insert(&node);
 }
 
-void RecordIndex::Update(int record, std::string key, std::string group) {
-  Node& node = nodes_.at(static_cast<size_t>(record - 1));
-  if (node.key->first != key) {
-    node.key->second.Erase(&node);
-    node.key = &*by_key_.try_emplace(std::move(key)).first;
-    node.key->second.Insert(&node);
+void RecordIndex::Update(int record, std::string_view key, std::string_view group) {
+  if (record < 1 || record > count_) throw std::out_of_range("RecordIndex: no such record");
+  Node& node = At(record);
+  if (by_key_.table.Text(node.key) != key) {
+    by_key_.members[static_cast<size_t>(node.key)].Erase(&node);
+    node.key = by_key_.Number(key, arena_);
+    by_key_.members[static_cast<size_t>(node.key)].Insert(&node);
   }
-  if (node.group != nullptr && node.group->first != group) {
+  if (node.group != TextTable::kNone && by_group_.table.Text(node.group) != group) {
     // Only the runs of the two groups can change.
-    node.group->second.run_end = nullptr;
-    node.group->second.Erase(&node);
-    node.group = &*by_group_.try_emplace(std::move(group)).first;
-    node.group->second.run_end = nullptr;
-    node.group->second.Insert(&node);
+    Members& old_group = by_group_.members[static_cast<size_t>(node.group)];
+    old_group.run_end = nullptr;
+    old_group.Erase(&node);
+    node.group = by_group_.Number(group, arena_);
+    Members& new_group = by_group_.members[static_cast<size_t>(node.group)];
+    new_group.run_end = nullptr;
+    new_group.Insert(&node);
   }
 }
 
-void RecordIndex::Append(int record, std::string key, std::string group) {
-  Node& node = NewNode(record, std::move(key), std::move(group));
+void RecordIndex::Append(int record, std::string_view key, std::string_view group) {
+  Node& node = NewNode(record, key, group);
   Link(node, tail_);
   Register(node);
-  if (node.group != nullptr) node.group->second.run_end = nullptr;
+  if (node.group != TextTable::kNone) by_group_.members[static_cast<size_t>(node.group)].run_end = nullptr;
 }
 
-RecordIndex::Node* RecordIndex::RunEnd(Entry& group) {
-  if (group.second.run_end != nullptr) return group.second.run_end;
-  Node* end = group.second.First();
-  while (end->next != nullptr && end->next->group == &group) end = end->next;
-  group.second.run_end = end;
+RecordIndex::Node* RecordIndex::RunEnd(int group) {
+  Members& members = by_group_.members[static_cast<size_t>(group)];
+  if (members.run_end != nullptr) return members.run_end;
+  Node* end = members.First();
+  while (end->next != nullptr && end->next->group == group) end = end->next;
+  members.run_end = end;
   return end;
 }
 
-void RecordIndex::PlaceInGroup(int record, const std::string& lookup_group, std::string key, std::string group) {
-  auto members = grouped_ ? by_group_.find(lookup_group) : by_group_.end();
-  if (members == by_group_.end() || members->second.First() == nullptr) {
-    Append(record, std::move(key), std::move(group));
+void RecordIndex::PlaceInGroup(int record, std::string_view lookup_group, std::string_view key,
+                               std::string_view group) {
+  const int lookup = grouped_ ? by_group_.table.Find(lookup_group) : TextTable::kNone;
+  if (lookup == TextTable::kNone || by_group_.members[static_cast<size_t>(lookup)].First() == nullptr) {
+    Append(record, key, group);
     return;
   }
-  Entry& lookup = *members;  // stays in place if the new node's keys make the table grow
   Node* end = RunEnd(lookup);
-  Node& node = NewNode(record, std::move(key), std::move(group));
+  Node& node = NewNode(record, key, group);
   if (end != tail_) rearranged_ = true;
   Link(node, end);
   Register(node);
   // The record follows the run's last record and comes before one of another group, so no other run is cut.
-  node.group->second.run_end = node.group == &lookup ? &node : nullptr;
+  by_group_.members[static_cast<size_t>(node.group)].run_end = node.group == lookup ? &node : nullptr;
 }
 
 std::vector<int> RecordIndex::Order() const {
   std::vector<int> order;
-  order.reserve(nodes_.size());
+  order.reserve(static_cast<size_t>(count_));
   for (const Node* node = head_; node != nullptr; node = node->next) order.push_back(node->record);
   return order;
 }
