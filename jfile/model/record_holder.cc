@@ -26,13 +26,15 @@ size_t CountZeroBytes(std::string_view bytes) {
 
 }  // namespace
 
+// A database holds one holder per record: kept small, that is megabytes less for the largest databases.
+static_assert(sizeof(void*) != 8 || sizeof(TDATA) <= 64, "a record holder outgrew 64 bytes");
+
 bool TDATA::ViewRecord(std::string_view record, int count, size_t longest, int left_out) {
-  if (packed_ || slots_.size() != 0 || count <= 0 || left_out < 0 || left_out > count ||
+  if (packed() || slots_.size() != 0 || count <= 0 || count > UINT16_MAX || left_out < 0 || left_out > count ||
       count - (left_out != 0 ? 1 : 0) > capacity_) {
     return false;
   }
   base_ = record.data();
-  packed_ = true;
   packed_count_ = static_cast<uint16_t>(count);
   packed_left_out_ = static_cast<uint16_t>(left_out);
   packed_longest_ = static_cast<uint16_t>(longest);
@@ -46,7 +48,7 @@ bool TDATA::ViewRecord(std::string_view record, int count, size_t longest, int l
 }
 
 bool TDATA::ViewRecordOf(const TDATA& source, int left_out) {
-  if (!source.packed_ || source.packed_left_out_ != 0 || !source.PackedAsStored()) return false;
+  if (!source.packed() || source.packed_left_out_ != 0 || !source.PackedAsStored()) return false;
   if (!ViewRecord(std::string_view(source.base_, source.packed_size_), source.packed_count_, source.packed_longest_,
                   left_out)) {
     return false;
@@ -77,7 +79,7 @@ bool TDATA::PackedAsStored() const {
 }
 
 std::optional<RecordPieces> TDATA::RecordImage() const {
-  if (!packed_ || !PackedAsStored()) return std::nullopt;
+  if (!packed() || !PackedAsStored()) return std::nullopt;
   const size_t table_size = static_cast<size_t>(packed_count_) * kLengthEntrySize;
   const std::string_view table(base_, table_size);
   const std::string_view texts(base_ + table_size, packed_size_ - table_size);
@@ -113,7 +115,7 @@ void TDATA::UnpackRecord() {
   const int left_out = packed_left_out_;
   const bool as_stored = PackedAsStored();
   slots_.Grow(static_cast<size_t>(PackedTextCount()));
-  packed_ = false;
+  packed_count_ = 0;
   packed_left_out_ = 0;
   const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
   size_t at = static_cast<size_t>(n) * kLengthEntrySize;
@@ -128,26 +130,27 @@ void TDATA::UnpackRecord() {
 }
 
 std::string_view TDATA::Get(int i) const {
-  if (packed_) return PackedText(i);
+  if (packed()) return PackedText(i);
   if (i < 1 || static_cast<size_t>(i) > slots_.size()) return std::string_view();
   const Slot& slot = slots_[static_cast<size_t>(i - 1)];
   if ((slot.offset & kOwnBit) == 0) return std::string_view(base_ + slot.offset, slot.length);
-  return std::string_view(bytes_).substr(slot.offset & ~kOwnBit, slot.length);
+  if (slot.length == 0) return std::string_view();
+  return std::string_view(copies_->bytes).substr(slot.offset & ~kOwnBit, slot.length);
 }
 
 void TDATA::SlotList::Lend(Slot* room, size_t n) {
   if (size_ != 0 || own_) return;
   data_ = room;
-  room_ = n;
+  room_ = static_cast<uint32_t>(n);
 }
 
 void TDATA::SlotList::LendFilled(Slot* room, size_t n) {
   Lend(room, n);
-  if (data_ == room) size_ = n;
+  if (data_ == room) size_ = static_cast<uint32_t>(n);
 }
 
 bool TDATA::ViewTexts(const char* base, Slot* slots, int n) {
-  if (packed_ || slots_.size() != 0 || base_ != nullptr || n < 0 || n > capacity_) return false;
+  if (packed() || slots_.size() != 0 || base_ != nullptr || n < 0 || n > capacity_) return false;
   base_ = base;
   slots_.LendFilled(slots, static_cast<size_t>(n));
   return true;
@@ -156,22 +159,22 @@ bool TDATA::ViewTexts(const char* base, Slot* slots, int n) {
 void TDATA::SlotList::Grow(size_t n) {
   if (n <= size_) return;
   if (n > room_) {
-    const size_t room = std::max({n, room_ * 2, size_t{4}});
+    const size_t room = std::max({n, size_t{room_} * 2, size_t{4}});
     auto own = std::make_unique<Slot[]>(room);
     std::copy(data_, data_ + size_, own.get());
     own_ = std::move(own);
     data_ = own_.get();
-    room_ = room;
+    room_ = static_cast<uint32_t>(room);
   }
   std::fill(data_ + size_, data_ + n, Slot());
-  size_ = n;
+  size_ = static_cast<uint32_t>(n);
 }
 
 bool TDATA::Reach(int i, bool empty) {
   if (i < 1 || i > capacity_) return false;
   if (static_cast<size_t>(i) > slots_.size()) {
     if (empty) return false;
-    slots_.Grow(static_cast<size_t>(std::min(i, capacity_)));
+    slots_.Grow(static_cast<size_t>(std::min(i, Capacity())));
   }
   return true;
 }
@@ -186,9 +189,13 @@ void TDATA::SetView(int i, std::string_view value) {
   }
   if (!Reach(i, value.empty())) return;
   Slot& slot = slots_[static_cast<size_t>(i - 1)];
-  if ((slot.offset & kOwnBit) != 0) unused_ += slot.length;
+  Discard(slot);
   slot.offset = static_cast<uint32_t>(offset);
   slot.length = static_cast<uint32_t>(value.size());
+}
+
+void TDATA::Discard(const Slot& slot) {
+  if ((slot.offset & kOwnBit) != 0 && slot.length != 0) copies_->unused += slot.length;
 }
 
 void TDATA::Set(int i, std::string_view value) {
@@ -196,39 +203,47 @@ void TDATA::Set(int i, std::string_view value) {
   if (!Reach(i, value.empty())) return;
   if (!nul_inside_ && value.find('\0') != std::string_view::npos) nul_inside_ = true;
   Slot& slot = slots_[static_cast<size_t>(i - 1)];
+  // An empty text takes no bytes.
+  if (value.empty()) {
+    Discard(slot);
+    slot = Slot{kOwnBit, 0};
+    return;
+  }
+  Copies& copies = OwnCopies();
+  std::string& bytes = copies.bytes;
   const bool own = (slot.offset & kOwnBit) != 0;
   if (own && value.size() <= slot.length) {
     // Fits where the old text stood (memmove: the value may be a view into this very buffer).
-    if (!value.empty()) std::memmove(bytes_.data() + (slot.offset & ~kOwnBit), value.data(), value.size());
-    unused_ += slot.length - value.size();
+    std::memmove(bytes.data() + (slot.offset & ~kOwnBit), value.data(), value.size());
+    copies.unused += slot.length - value.size();
     slot.length = static_cast<uint32_t>(value.size());
     return;
   }
   // A view into this buffer is copied first: appending may move the buffer.
   const std::less_equal<const char*> at_or_before;
-  const bool inside = !bytes_.empty() && at_or_before(bytes_.data(), value.data()) &&
-                      at_or_before(value.data(), bytes_.data() + bytes_.size());
+  const bool inside = !bytes.empty() && at_or_before(bytes.data(), value.data()) &&
+                      at_or_before(value.data(), bytes.data() + bytes.size());
   const std::string copy = inside ? std::string(value) : std::string();
   if (inside) value = copy;
-  if (own) unused_ += slot.length;
-  if (bytes_.size() + value.size() >= kOwnBit) throw ERangeError("Record too large to hold in memory");
-  slot.offset = static_cast<uint32_t>(bytes_.size()) | kOwnBit;
+  Discard(slot);
+  if (bytes.size() + value.size() >= kOwnBit) throw ERangeError("Record too large to hold in memory");
+  slot.offset = static_cast<uint32_t>(bytes.size()) | kOwnBit;
   slot.length = static_cast<uint32_t>(value.size());
-  bytes_.append(value);
-  if (unused_ > bytes_.size() - unused_) Compact();
+  bytes.append(value);
+  if (copies.unused > bytes.size() - copies.unused) Compact();
 }
 
 void TDATA::Compact() {
   std::string packed;
-  packed.reserve(bytes_.size() - unused_);
+  packed.reserve(copies_->bytes.size() - copies_->unused);
   for (Slot& slot : slots_) {
     if ((slot.offset & kOwnBit) == 0) continue;
     const uint32_t offset = static_cast<uint32_t>(packed.size());
-    packed.append(bytes_, slot.offset & ~kOwnBit, slot.length);
+    packed.append(copies_->bytes, slot.offset & ~kOwnBit, slot.length);
     slot.offset = offset | kOwnBit;
   }
-  bytes_ = std::move(packed);
-  unused_ = 0;
+  copies_->bytes = std::move(packed);
+  copies_->unused = 0;
 }
 
 TDATA* HolderBlocks::NewHolderBlock(size_t n) {

@@ -45,7 +45,8 @@ class TDATA {
   };
   static constexpr uint32_t kOwnBit = 0x80000000u;
 
-  explicit TDATA(int capacity = kMaxFields) : capacity_(capacity < 0 ? 0 : capacity) {}
+  explicit TDATA(int capacity = kMaxFields)
+      : capacity_(static_cast<uint16_t>(std::clamp(capacity, 0, int{UINT16_MAX}))) {}
   std::string_view Get(int i) const;
   // Stores a copy of value.
   void Set(int i, std::string_view value);
@@ -62,13 +63,13 @@ class TDATA {
   bool MayHoldNul() const { return nul_inside_; }
   // True when text i is a view given by SetView, not a copy.
   bool IsView(int i) const {
-    if (packed_) return i >= 1 && i <= PackedTextCount();
+    if (packed()) return i >= 1 && i <= PackedTextCount();
     return i >= 1 && static_cast<size_t>(i) <= slots_.size() && (slots_[static_cast<size_t>(i - 1)].offset & kOwnBit) == 0;
   }
   // Room for texts of bytes bytes in all, so that filling a holder takes one allocation.
   void Reserve(size_t bytes) {
     Unpack();
-    bytes_.reserve(bytes);
+    OwnCopies().bytes.reserve(bytes);
   }
   // Slots for texts 1..n in room, which the caller keeps for as long as the holder lives, so that holders filled
   // together share one allocation. Only for a holder that has no texts yet.
@@ -93,8 +94,8 @@ class TDATA {
   // its length counts, so that they are the bytes a writer would make of its texts; nothing otherwise.
   std::optional<RecordPieces> RecordImage() const;
   // The record image's texts, and the longest of them (or of the record's, with one left out).
-  int RecordImageCount() const { return packed_ ? PackedTextCount() : 0; }
-  size_t RecordImageLongest() const { return packed_ && packed_longest_ > 0 ? packed_longest_ - 1u : 0; }
+  int RecordImageCount() const { return packed() ? PackedTextCount() : 0; }
+  size_t RecordImageLongest() const { return packed() && packed_longest_ > 0 ? packed_longest_ - 1u : 0; }
 
  private:
   // The slots in use: borrowed room (LendSlots) until they outgrow it, then the holder's own.
@@ -113,18 +114,32 @@ class TDATA {
 
    private:
     Slot* data_ = nullptr;
-    size_t size_ = 0;
-    size_t room_ = 0;
     std::unique_ptr<Slot[]> own_;
+    uint32_t size_ = 0;
+    uint32_t room_ = 0;
   };
 
+  // The copied texts, in any order; a text replaced by a longer one leaves its bytes unused. Made on the first
+  // copy, so that a record read from a file and never changed has none.
+  struct Copies {
+    std::string bytes;
+    size_t unused = 0;
+  };
+  Copies& OwnCopies() {
+    if (!copies_) copies_ = std::make_unique<Copies>();
+    return *copies_;
+  }
+
+  // Counts a copied text's bytes as unused, before its slot takes another text.
+  void Discard(const Slot& slot);
   // Rewrites the buffer with only the texts in use, when replaced texts left more unused bytes than used ones.
   void Compact();
   // Gives every text of a record read by ViewRecord its slot, before a change.
   void Unpack() {
-    if (packed_) UnpackRecord();
+    if (packed()) UnpackRecord();
   }
   void UnpackRecord();
+  bool packed() const { return packed_count_ != 0; }
   std::string_view PackedText(int i) const;
   int PackedTextCount() const { return packed_count_ - (packed_left_out_ != 0 ? 1 : 0); }
   // Whether every text of the record ends at the NUL its length counts, found out on first need.
@@ -132,23 +147,22 @@ class TDATA {
   // Grows the slots to hold index i; false when i is outside 1..capacity or beyond them with an empty value.
   bool Reach(int i, bool empty);
 
-  int capacity_;
-  SlotList slots_;     // grows up to the highest index set, so an empty holder takes no room
-  std::string bytes_;  // the copied texts, in any order; a text replaced by a longer one leaves its bytes unused
-  size_t unused_ = 0;
+  // Kept to 64 bytes in all, as a database holds one per record.
   const char* base_ = nullptr;
-  bool nul_inside_ = false;
-  // A record read by ViewRecord: its size and text count, its largest length, and where the last text read
-  // starts, so that reading the texts in order costs one step each. as_stored_: PackedAsStored once known, else -1.
-  bool packed_ = false;
-  mutable int8_t as_stored_ = -1;
-  uint16_t packed_count_ = 0;    // the texts of the record's bytes
-  uint16_t packed_left_out_ = 0;  // the one of them the holder leaves out, 0 for none
-  uint16_t packed_longest_ = 0;
+  SlotList slots_;  // grows up to the highest index set, so an empty holder takes no room
+  std::unique_ptr<Copies> copies_;
+  // A record read by ViewRecord (while packed_count_ is not 0): its size and text count, its largest length, and
+  // where the last text read starts, so that reading the texts in order costs one step each.
   uint32_t packed_size_ = 0;
   uint32_t packed_gap_at_ = 0;  // where the left-out text starts, counted from the first text
-  mutable uint16_t cursor_text_ = 0;
   mutable uint32_t cursor_at_ = 0;
+  uint16_t capacity_;
+  uint16_t packed_count_ = 0;     // the texts of the record's bytes
+  uint16_t packed_left_out_ = 0;  // the one of them the holder leaves out, 0 for none
+  uint16_t packed_longest_ = 0;
+  mutable uint16_t cursor_text_ = 0;
+  bool nul_inside_ = false;
+  mutable int8_t as_stored_ = -1;  // PackedAsStored once known, else -1
 };
 
 // Owns a record holder: deletes one made alone, only ends the life of one made in a block of holders.
