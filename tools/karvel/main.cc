@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/command_line.h"
@@ -385,8 +387,9 @@ int RunKarvel() {
   const std::string folder = folder_given ? TrueCasePath(Arg(2)) : FilePathPart(database);
   const SplitRun run{source, database, section, folder, *split, width, automatic};
 
-  std::set<std::string> carried;
-  for (int r = 1; r <= source.RecordCount(); ++r) carried.insert(source.GetFieldValue(*split, r));
+  // The values are views into the source, which outlives the set.
+  std::unordered_set<std::string_view> carried;
+  for (int r = 1; r <= source.RecordCount(); ++r) carried.insert(source.FieldValueView(*split, r));
 
   NameConsole console;
   std::vector<Output> outputs(static_cast<size_t>(popup_count));
@@ -394,7 +397,7 @@ int RunKarvel() {
   for (int k = 1; k <= popup_count; ++k) {
     const std::string value = source.GetFullPopupValue(k, *split);
     // A value no record carries gets no output; a repeated entry neither: its records all go to the first.
-    if (!carried.count(value) || !asked.insert(value).second) continue;
+    if (!carried.count(std::string_view(value)) || !asked.insert(value).second) continue;
     if (!NameOutput(run, k, console, outputs)) return kExitEsc;
   }
 
