@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/fetch_ahead.h"
+#include "common/both_cores.h"
 #include "common/coding.h"
 #include "base/errors.h"
 #include "common/strings.h"
@@ -22,6 +23,8 @@ constexpr size_t kWriteLimit = 4000;
 // How far ahead reading the records fetches their length tables, and how many of their bytes.
 constexpr size_t kRecordsFetchedAhead = 4;
 constexpr size_t kTableFetched = 2 * kCacheLine;
+// From how many records reading them is split between the two cores.
+constexpr size_t kRecordsReadOnTwoCores = 4096;
 constexpr size_t kJF6WriteLimit = 32000;
 // The longest value a 16-bit length-table entry can describe (the entry counts the NUL as well).
 constexpr size_t kLengthTableLimit = 0xFFFE;
@@ -152,37 +155,57 @@ void TJFILE::ReadRecords() {
   const std::string_view file = image.bytes.substr(std::min<uint64_t>(base_, image.bytes.size()));
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
+  std::vector<size_t> places;  // each kept record's place in the file's record list
   kept.reserve(rec_hdr_.size());
+  places.reserve(rec_hdr_.size());
+  for (size_t k = 0; k < rec_hdr_.size(); ++k) {
+    if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
+    kept.push_back(rec_hdr_[k]);
+    places.push_back(k);
+  }
   // The holders go before the room they stand in.
   records_.clear();
   holder_room_.Clear();
-  records_.reserve(rec_hdr_.size());
-  TDATA* holders = holder_room_.NewHolderBlock(rec_hdr_.size());
-  for (size_t k = 0; k < rec_hdr_.size(); ++k) {
-    // The records lie apart in the file, beyond what the processor fetches ahead on its own: their length tables
-    // are asked for a few records early, so that reading each does not wait for memory.
-    if (k + kRecordsFetchedAhead < rec_hdr_.size()) {
-      const uint32_t ahead = rec_hdr_[k + kRecordsFetchedAhead].offset;
-      if (ahead < file.size()) FetchAhead(file.data() + ahead, std::min<size_t>(file.size() - ahead, kTableFetched));
+  records_.resize(kept.size());
+  TDATA* holders = holder_room_.NewHolderBlock(kept.size());
+  // The records' extents are worked out once, before the two threads look them up.
+  if (!places.empty()) RecordSize(static_cast<int>(places[0] + 1));
+  const uint64_t data_start = DataStart();
+  const uint64_t data_end = DataEnd();
+  auto read = [&](size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      // The records lie apart in the file, beyond what the processor fetches ahead on its own: their length
+      // tables are asked for a few records early, so that reading each does not wait for memory.
+      if (j + kRecordsFetchedAhead < to) {
+        const uint32_t ahead = kept[j + kRecordsFetchedAhead].offset;
+        if (ahead < file.size()) FetchAhead(file.data() + ahead, std::min<size_t>(file.size() - ahead, kTableFetched));
+      }
+      const size_t k = places[j];
+      const uint32_t offset = kept[j].offset;
+      // Records are named by their place in the file's record list, as a dump of the file shows them.
+      auto number = [k] { return IntegerText(static_cast<int32_t>(k + 1)); };
+      if (offset < data_start) {
+        throw EInOutError("Damaged database: record " + number() + " starts inside the header or the record list");
+      }
+      // An offset at the very end is an empty last record.
+      if (offset > data_end) {
+        throw EInOutError("Damaged database: record " + number() + " starts past the end of the file");
+      }
+      HolderPtr holder = HolderBlocks::MakeHolder(holders, j);
+      // A record is read only within its own bytes, up to the nearest record after it.
+      const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
+      holder->ViewInto(data.data());
+      ReadRecord(*holder, data, k + 1);
+      records_[j] = std::move(holder);
     }
-    if ((rec_hdr_[k].attributes & kRecordDeleted) != 0) continue;
-    const uint32_t offset = rec_hdr_[k].offset;
-    // Records are named by their place in the file's record list, as a dump of the file shows them.
-    auto number = [k] { return IntegerText(static_cast<int32_t>(k + 1)); };
-    if (offset < DataStart()) {
-      throw EInOutError("Damaged database: record " + number() + " starts inside the header or the record list");
-    }
-    // An offset at the very end is an empty last record.
-    if (offset > DataEnd()) {
-      throw EInOutError("Damaged database: record " + number() + " starts past the end of the file");
-    }
-    HolderPtr holder = HolderBlocks::MakeHolder(holders, records_.size());
-    // A record is read only within its own bytes, up to the nearest record after it.
-    const std::string_view data = file.substr(std::min<size_t>(offset, file.size()), RecordSize(static_cast<int>(k + 1)));
-    holder->ViewInto(data.data());
-    ReadRecord(*holder, data, k + 1);
-    records_.push_back(std::move(holder));
-    kept.push_back(rec_hdr_[k]);
+  };
+  try {
+    // Reading a record waits mostly for memory: on both cores, twice as much of it is awaited at once.
+    SplitOnBothCores(kept.size(), kRecordsReadOnTwoCores, read);
+  } catch (...) {
+    records_.clear();
+    holder_room_.Clear();
+    throw;
   }
   rec_hdr_ = std::move(kept);
   RecordListChanged();

@@ -1136,6 +1136,41 @@ TEST(DamagedFileTest, RecordOffsetsThatContradictTheFile) {
   }
 }
 
+// A large database is read in two halves at once: its records come out in order, deleted ones dropped, and
+// of two damaged records the first in the list is the one named.
+TEST(DamagedFileTest, LargeDatabaseReadInTwoHalves) {
+  constexpr int kRecords = 6000;
+  TJFILE db;
+  db.SetFieldCount(2);
+  db.SetRecordCount(kRecords);
+  for (int r = 1; r <= kRecords; ++r) {
+    db.SetFieldValue("r" + std::to_string(r), 1, r);
+    db.SetFieldValue(std::string(static_cast<size_t>(r % 7), 'x'), 2, r);
+  }
+  MemoryStream out;
+  db.SaveToStream(out);
+  const std::string saved = out.bytes();
+  auto entry = [](int r) { return 78 + static_cast<size_t>(r - 1) * 8; };
+
+  std::string with_deleted = saved;
+  with_deleted[entry(10) + 4] = static_cast<char>(0x80);
+  auto loaded = Load(with_deleted);
+  ASSERT_EQ(loaded->RecordCount(), kRecords - 1);
+  for (int r : {1, 9, 10, 2999, 3000, 3001, kRecords - 1}) {
+    const int original = r < 10 ? r : r + 1;
+    EXPECT_EQ(loaded->GetFieldValue(1, r), "r" + std::to_string(original));
+    EXPECT_EQ(loaded->GetFieldValue(2, r), std::string(static_cast<size_t>(original % 7), 'x'));
+  }
+
+  const std::string past_end = Hex("FFFFFF00");
+  for (const std::vector<int>& damaged : {std::vector<int>{5000}, {5000, 100}, {3001, 3000}, {6000, 1}}) {
+    std::string bytes = saved;
+    for (int r : damaged) Place(bytes, entry(r), past_end);
+    const int first = *std::min_element(damaged.begin(), damaged.end());
+    EXPECT_EQ(LoadError(bytes), "Damaged database: record " + std::to_string(first) + " starts past the end of the file");
+  }
+}
+
 TEST(DamagedFileTest, ManyEntriesForOneRecordDoNotMultiplyIt) {
   // 65535 list entries all point at one record of two 32000-character values; read each time, they would
   // need 4 GB. The bytes at one offset belong to one record only (the last entry there), so only it has data.
