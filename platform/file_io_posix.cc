@@ -262,8 +262,6 @@ std::string WriteTargetOf(const std::string& name) {
 
 // The disk is asked to start on the bytes written each time this many more have gone to the file.
 constexpr off_t kWritebackStep = off_t{1} << 20;
-// And they are flushed, on a thread of their own, each time this many more have.
-constexpr off_t kFlushStep = off_t{2} << 20;
 
 // Flushes the file's data (not its times, which the final flush takes along).
 int FlushData(int fd) {
@@ -313,7 +311,7 @@ struct FileReplacement::State {
       posix::StartWriteback(fd, writeback_from, written - writeback_from);
       writeback_from = written;
     }
-    if (written - flushed_to >= kFlushStep) {
+    if (static_cast<uint64_t>(written - flushed_to) >= kBackgroundFlushStep) {
       flush.Request();
       flushed_to = written;
     }

@@ -1,11 +1,13 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "base/errors.h"
+#include "platform/background_flush.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
 #include "platform/path_rules.h"
@@ -149,12 +151,17 @@ struct FileReplacement::State {
   HANDLE file = INVALID_HANDLE_VALUE;
   std::unique_ptr<win32::ConsoleCloseRemoves> close_guard;
   std::string buffer;
+  uint64_t written = 0;     // bytes handed to the temporary file so far
+  uint64_t flushed_to = 0;  // where the bytes start that no flush was asked for yet
   bool failed = false;
+  // Flushes what was written while the run goes on; it must end before the file is closed.
+  BackgroundFlush flush{[this] { return ::FlushFileBuffers(file) ? 0 : static_cast<int>(::GetLastError()); }};
 
   ~State() { Abandon(); }
 
   // Closes and removes the temporary file.
   void Abandon() {
+    flush.Finish();
     if (file != INVALID_HANDLE_VALUE) ::CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     if (!temp.empty()) ::DeleteFileW(Wide(temp).c_str());
@@ -174,6 +181,11 @@ struct FileReplacement::State {
     if (!win32::WriteAll(file, data, half)) FailWith(LastErrorText(false));
     if (posix::InjectedFileFault()) FailWith(LastErrorText(true));
     if (!win32::WriteAll(file, data + half, n - half)) FailWith(LastErrorText(false));
+    written += n;
+    if (written - flushed_to >= kBackgroundFlushStep) {
+      flush.Request();
+      flushed_to = written;
+    }
   }
 };
 
@@ -212,6 +224,8 @@ void FileReplacement::Commit() {
       s.buffer, [&s](const char* bytes, size_t size) { s.WriteOut(bytes, size); },
       [&s](const std::string& reason) { s.FailWith(reason); });
   if (posix::InjectedFileFault()) s.FailWith(LastErrorText(true));
+  // A failed early flush counts: the final one may not report it again.
+  if (const int error = s.flush.Finish(); error != 0) s.FailWith(ErrorText(static_cast<DWORD>(error)));
   if (!::FlushFileBuffers(s.file)) s.FailWith(LastErrorText(false));
   HANDLE file = s.file;
   s.file = INVALID_HANDLE_VALUE;

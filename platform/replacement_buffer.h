@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "base/errors.h"
@@ -13,6 +14,9 @@ namespace jf {
 constexpr size_t kReplacementBlock = size_t{1} << 20;
 // A write at least this large that finds the buffer empty was gathered by the caller and goes to the file as it is.
 constexpr size_t kDirectWrite = size_t{256} << 10;
+// The bytes written are flushed to the disk on a thread of their own (BackgroundFlush) each time this many more
+// have gone to the file, so that the flush before the rename waits only for the last of them.
+constexpr uint64_t kBackgroundFlushStep = uint64_t{2} << 20;
 
 // Puts [data, data + n) through buffer: write_out(bytes, size) is called with whole blocks and large writes, in
 // order; what is left stays in buffer for the next call or the final write.
