@@ -68,23 +68,33 @@ void SortPopupItems(std::vector<std::string>& items) {
   for (auto& entry : keyed) items.push_back(std::move(entry.second));
 }
 
+// Turns the line-feed substitutes of text into line feeds.
+void RestoreLineFeedsIn(std::span<char> text) {
+  char* const end = text.data() + text.size();
+  for (char* at = text.data(); at < end; ++at) {
+    at = static_cast<char*>(std::memchr(at, kLineFeedSubstitute, static_cast<size_t>(end - at)));
+    if (at == nullptr) return;
+    *at = '\n';
+  }
+}
+
 // Keeps value k (from 1) of kept line n as the reader keeps it: fields past 50 are dropped, line-feed
-// substitutes restored when the value holds one (in a copy made in scratch), the filter text stripped when asked,
-// an oversized value cut with a note. value lies in the lines' text when in_text, else it is copied. False when
-// the filter drops the line (k is then 1).
+// substitutes restored when the value holds one (in its copy), the filter text stripped when asked, an oversized
+// value cut with a note. value lies in the lines' text when in_text, else it is copied. False when the filter
+// drops the line (k is then 1); scratch holds what the filter looks at.
 bool KeepValue(std::string_view value, bool in_text, bool holds_substitute, std::string& scratch, int k, int n,
                const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note) {
   if (k > kMaxFields) return true;
-  if (holds_substitute) {
+  const bool filtered = k == 1 && n > 1 && !options.filter.empty();
+  if (holds_substitute && filtered) {
+    // The filter looks at the value with its line feeds back.
     scratch.assign(value);
-    for (size_t at = scratch.find(kLineFeedSubstitute); at != std::string::npos;
-         at = scratch.find(kLineFeedSubstitute, at + 1)) {
-      scratch[at] = '\n';
-    }
+    RestoreLineFeedsIn(scratch);
     value = scratch;
     in_text = false;
+    holds_substitute = false;
   }
-  if (k == 1 && n > 1 && !options.filter.empty()) {
+  if (filtered) {
     if (!value.starts_with(options.filter)) return false;
     if (options.strip_filter) value.remove_prefix(options.filter.size());
   }
@@ -92,10 +102,12 @@ bool KeepValue(std::string_view value, bool in_text, bool holds_substitute, std:
     note(FieldNumberNote(k, n, value.size() + 1));
     value = value.substr(0, options.length_limit == 0 ? 0 : options.length_limit - 1);
   }
-  if (in_text) {
+  if (in_text && !holds_substitute) {
     tables.lines.AddView(value);
   } else {
-    tables.lines.AddCopy(value);
+    // Restoring a line feed keeps the length, so the copy is restored where it lies.
+    const std::span<char> copy = tables.lines.AddCopy(value);
+    if (holds_substitute) RestoreLineFeedsIn(copy);
   }
   if (k > tables.field_count) tables.field_count = k;
   return true;
@@ -340,12 +352,13 @@ void CsvLines::DropLastLine() {
   free_of_nul_.pop_back();
 }
 
-void CsvLines::AddCopy(std::string_view value) {
+std::span<char> CsvLines::AddCopy(std::string_view value) {
   if (value.size() > room_.size() - room_used_) throw ERangeError("the room for cleaned values is used up");
   char* const at = room_.data() + room_used_;
   std::copy(value.begin(), value.end(), at);
   room_used_ += value.size();
   AddView(std::string_view(at, value.size()));
+  return std::span<char>(at, value.size());
 }
 
 void AmbrelTables::ResetForFile() {

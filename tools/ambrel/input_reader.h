@@ -84,8 +84,8 @@ class CsvLines {
   void AddView(std::string_view value) {
     spans_->push_back({static_cast<uint32_t>(value.data() - Base()), static_cast<uint32_t>(value.size())});
   }
-  // Keeps a copy of value, made in the room.
-  void AddCopy(std::string_view value);
+  // Keeps a copy of value, made in the room; returns the copy, which the caller may still change in place.
+  std::span<char> AddCopy(std::string_view value);
 
  private:
   // A value's offset from Base() and its length.
