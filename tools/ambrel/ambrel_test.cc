@@ -570,7 +570,9 @@ TEST(AmbrelTest, OnlyDefaultsTurnTheSubstituteByteIntoALineFeed) {
 // cleaned in the run's own copy of those bytes, and the file itself stays as it was. An empty file is read too.
 TEST(AmbrelTest, CleansTheCsvTextWithoutChangingTheFile) {
   TempDir dir;
-  const std::string csv = "\"Name\",\"Note\"\r\n\"A\rnn\",\"x\xCFy\"\r\n\"Bob\",\"plain\"\n\x1A\"Cy\",\"gone\"\r\n";
+  // A record keeps a value up to a NUL in it, as the database stores values.
+  const std::string csv = std::string("\"Name\",\"Note\"\r\n\"A\rnn\",\"x\xCFy\"\r\n\"Bob\",\"plain\"\n\"Dee\",\"n") +
+                          '\0' + "o\"\n\x1A\"Cy\",\"gone\"\r\n";
   WriteFileBytes(dir.File("list.csv"), csv);
   RunResult r = Ambrel({"list"}, dir.path());
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -578,7 +580,7 @@ TEST(AmbrelTest, CleansTheCsvTextWithoutChangingTheFile) {
   TJFILE db;
   db.OpenFile(dir.File("list.PDB"));
   EXPECT_EQ(FieldNames(db), (StringList{"Name", "Note"}));
-  EXPECT_EQ(LoadedRecords(db), (Records{{"Ann", "x\ny"}, {"Bob", "plain"}}));
+  EXPECT_EQ(LoadedRecords(db), (Records{{"Ann", "x\ny"}, {"Bob", "plain"}, {"Dee", "n"}}));
   ExpectPalmFileAgrees(dir.File("list.PDB"), db);
 
   WriteFileBytes(dir.File("empty.csv"), "");

@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "common/strings.h"
+#include "jfile/interchange/csv_delimiters.h"
 #include "jfile/interchange/def_format.h"
 #include "jfile/interchange/utf8_csv.h"
 #include "jfile/model/app_info.h"
@@ -67,20 +68,33 @@ void SortPopupItems(std::vector<std::string>& items) {
   for (auto& entry : keyed) items.push_back(std::move(entry.second));
 }
 
+// Turns the line-feed substitutes of text into line feeds.
+void RestoreLineFeedsIn(std::span<char> text) {
+  char* const end = text.data() + text.size();
+  for (char* at = text.data(); at < end; ++at) {
+    at = static_cast<char*>(std::memchr(at, kLineFeedSubstitute, static_cast<size_t>(end - at)));
+    if (at == nullptr) return;
+    *at = '\n';
+  }
+}
+
 // Keeps value k (from 1) of kept line n as the reader keeps it: fields past 50 are dropped, line-feed
-// substitutes restored when asked (in a copy made in scratch), the filter text stripped when asked, an oversized
+// substitutes restored when the value holds one (in its copy), the filter text stripped when asked, an oversized
 // value cut with a note. value lies in the lines' text when in_text, else it is copied. False when the filter
-// drops the line (k is then 1).
-bool KeepValue(std::string_view value, bool in_text, bool restore_line_feeds, std::string& scratch, int k, int n,
+// drops the line (k is then 1); scratch holds what the filter looks at.
+bool KeepValue(std::string_view value, bool in_text, bool holds_substitute, std::string& scratch, int k, int n,
                const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note) {
   if (k > kMaxFields) return true;
-  if (restore_line_feeds && value.find(kLineFeedSubstitute) != std::string_view::npos) {
+  const bool filtered = k == 1 && n > 1 && !options.filter.empty();
+  if (holds_substitute && filtered) {
+    // The filter looks at the value with its line feeds back.
     scratch.assign(value);
-    std::replace(scratch.begin(), scratch.end(), kLineFeedSubstitute, '\n');
+    RestoreLineFeedsIn(scratch);
     value = scratch;
     in_text = false;
+    holds_substitute = false;
   }
-  if (k == 1 && n > 1 && !options.filter.empty()) {
+  if (filtered) {
     if (!value.starts_with(options.filter)) return false;
     if (options.strip_filter) value.remove_prefix(options.filter.size());
   }
@@ -88,12 +102,14 @@ bool KeepValue(std::string_view value, bool in_text, bool restore_line_feeds, st
     note(FieldNumberNote(k, n, value.size() + 1));
     value = value.substr(0, options.length_limit == 0 ? 0 : options.length_limit - 1);
   }
-  if (in_text) {
+  if (in_text && !holds_substitute) {
     tables.lines.AddView(value);
   } else {
-    tables.lines.AddCopy(value);
+    // Restoring a line feed keeps the length, so the copy is restored where it lies.
+    const std::span<char> copy = tables.lines.AddCopy(value);
+    if (holds_substitute) RestoreLineFeedsIn(copy);
   }
-  tables.field_count = std::max(tables.field_count, k);
+  if (k > tables.field_count) tables.field_count = k;
   return true;
 }
 
@@ -122,10 +138,21 @@ class LineParser {
   bool Parse(std::string_view line, bool in_text, int n, int header_fields, int* fields) {
     const bool data_line = n > 1;
     const bool filtered = data_line && !options_.filter.empty();
-    // Only a line that holds a substitute has its values looked through for one.
-    const bool substitutes = line.find(kLineFeedSubstitute) != std::string_view::npos;
-    bool first_value_matched = false;
     const size_t end = line.size();
+    // Substitutes are few: the next one is looked for again only once a value starts past the last one found.
+    const auto find_substitute = [&](size_t from) {
+      const void* at = from < end ? std::memchr(line.data() + from, kLineFeedSubstitute, end - from) : nullptr;
+      return at == nullptr ? end : static_cast<size_t>(static_cast<const char*>(at) - line.data());
+    };
+    size_t next_substitute = find_substitute(0);
+    const auto holds_substitute = [&](size_t from, size_t to) {
+      if (next_substitute < from) next_substitute = find_substitute(from);
+      return next_substitute < to;
+    };
+    // The database stores a value only up to a NUL; a line free of them may lend its values' spans whole.
+    tables_.lines.MarkLineFreeOfNul(end == 0 || std::memchr(line.data(), '\0', end) == nullptr);
+    CsvDelimiterScan scan(line);
+    bool first_value_matched = false;
     size_t cur = 0;
     int k = 0;
     // A field-name line must begin with a quoted name; after that, and on data lines, a value may also stand
@@ -134,34 +161,38 @@ class LineParser {
       const bool quoted = line[cur] == kQuote;
       if (quoted) ++cur;
       ++k;
-      const size_t remaining = end - cur;
       // The last field of a data line takes the rest of the line, so its value may hold a quote and a comma.
       // When the field-name line had more fields than are kept, field 50 is not the line's last field.
       const bool takes_rest = data_line && k == tables_.field_count && header_fields <= kMaxFields;
-      const std::string_view rest = line.substr(cur);
-      size_t p = 0;  // 1-based position of the value's end mark (closing quote or comma); 0: none
+      size_t value_end = end;  // where the value ends: at its closing quote or comma
       if (!quoted) {
-        const size_t comma = takes_rest ? std::string_view::npos : rest.find(kComma);
-        p = comma == std::string_view::npos ? remaining + 1 : comma + 1;
+        if (!takes_rest) value_end = std::min(scan.NextComma(cur), end);
       } else if (takes_rest) {
-        p = remaining;
+        if (cur == end) break;
+        value_end = end - 1;  // the line's last byte stands for the closing quote
       } else {
-        const size_t close = rest.find("\",");
-        if (close != std::string_view::npos) {
-          p = close + 1;
-        } else if (remaining > 0 && line[end - 1] == kQuote) {
-          p = remaining;
+        const size_t close = scan.NextQuoteComma(cur);
+        if (close != CsvDelimiterScan::npos) {
+          value_end = close;
+        } else if (cur < end && line[end - 1] == kQuote) {
+          value_end = end - 1;
+        } else {
+          break;
         }
       }
-      if (p == 0) break;
-      // Past the value, its closing quote and the comma.
-      const size_t next = std::min(end, cur + p + (quoted ? 1 : 0));
-      if (!KeepValue(rest.substr(0, p - 1), in_text, substitutes, scratch_, k, n, options_, tables_, note_)) {
+      const std::string_view value(line.data() + cur, value_end - cur);
+      const bool substitute = holds_substitute(cur, value_end);
+      if (in_text && !substitute && k <= kMaxFields && value.size() < options_.length_limit && !(k == 1 && filtered)) {
+        // The value as it stands in the text, as KeepValue would keep it.
+        tables_.lines.AddView(value);
+        if (k > tables_.field_count) tables_.field_count = k;
+      } else if (!KeepValue(value, in_text, substitute, scratch_, k, n, options_, tables_, note_)) {
         *fields = k;
         return false;
       }
       if (k == 1) first_value_matched = true;
-      cur = next;
+      // Past the value, its closing quote and the comma.
+      cur = std::min(end, value_end + (quoted ? 2 : 1));
     }
     *fields = k;
     // A data line without a complete first value has nothing a filter could match.
@@ -252,6 +283,8 @@ void CsvLines::Clear() {
   spans_ = std::make_shared<Spans>();
   line_first_.clear();
   line_first_.shrink_to_fit();
+  free_of_nul_.clear();
+  free_of_nul_.shrink_to_fit();
 }
 
 SharedBytes CsvLines::SharedText() const {
@@ -269,6 +302,8 @@ std::span<TDATA::Slot> CsvLines::ViewSlots(int line, int count) {
   const auto holds_nul = [this](size_t from, size_t to) {
     return to > from && std::memchr(Base() + from, '\0', to - from) != nullptr;
   };
+  // Every span lies below the top bit when the bytes and their room do.
+  if (free_of_nul_[static_cast<size_t>(line - 1)] && SharedText().bytes.size() < TDATA::kOwnBit) return spans;
   const size_t from = spans.front().offset;
   size_t to = from;
   bool in_order = true;
@@ -296,7 +331,10 @@ void CsvLines::Adopt(BytesWithRoom text) {
   spans_->reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
 }
 
-void CsvLines::StartLine() { line_first_.push_back(static_cast<uint32_t>(spans_->size())); }
+void CsvLines::StartLine() {
+  line_first_.push_back(static_cast<uint32_t>(spans_->size()));
+  free_of_nul_.push_back(false);
+}
 
 void CsvLines::DropLastLine() {
   if (line_first_.empty()) return;
@@ -311,14 +349,16 @@ void CsvLines::DropLastLine() {
   }
   spans.resize(line_first_.back());
   line_first_.pop_back();
+  free_of_nul_.pop_back();
 }
 
-void CsvLines::AddCopy(std::string_view value) {
+std::span<char> CsvLines::AddCopy(std::string_view value) {
   if (value.size() > room_.size() - room_used_) throw ERangeError("the room for cleaned values is used up");
   char* const at = room_.data() + room_used_;
   std::copy(value.begin(), value.end(), at);
   room_used_ += value.size();
   AddView(std::string_view(at, value.size()));
+  return std::span<char>(at, value.size());
 }
 
 void AmbrelTables::ResetForFile() {

@@ -77,13 +77,15 @@ class CsvLines {
   std::string_view Text() const { return text_.bytes; }
   std::span<char> Room() const { return room_; }
   void StartLine();
+  // Marks the line being read as holding no NUL byte anywhere, so that ViewSlots need not look through it.
+  void MarkLineFreeOfNul(bool free) { free_of_nul_.back() = free; }
   void DropLastLine();
   // Keeps value, a view into Text() or Room(), as a span of it.
   void AddView(std::string_view value) {
     spans_->push_back({static_cast<uint32_t>(value.data() - Base()), static_cast<uint32_t>(value.size())});
   }
-  // Keeps a copy of value, made in the room.
-  void AddCopy(std::string_view value);
+  // Keeps a copy of value, made in the room; returns the copy, which the caller may still change in place.
+  std::span<char> AddCopy(std::string_view value);
 
  private:
   // A value's offset from Base() and its length.
@@ -97,6 +99,7 @@ class CsvLines {
   size_t room_used_ = 0;
   std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
+  std::vector<bool> free_of_nul_;     // per line: known to hold no NUL byte
 };
 
 // The tables one file is read into. Some entries are reset for every file; the others keep what the previous
