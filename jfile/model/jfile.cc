@@ -1,6 +1,8 @@
 #include "jfile/model/jfile.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -631,44 +633,36 @@ std::optional<RecordPieces> TJFILE::WholeRecordImage(const TDATA& holder, int co
 }
 
 void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const {
+  if (count <= 0) return;
   const bool table = mode_ != DataBaseMode::STD;
   const bool scan = holder.MayHoldNul();
-  // The length table comes first: its room is made now and filled as the values are appended.
-  size_t entry = out.size();
-  if (table) out.append(static_cast<size_t>(count) * kLengthEntrySize, '\0');
-  // Views that follow one another in the viewed bytes, each with its NUL after it, as the texts of a record
-  // taken field by field from another do, are copied as one run.
-  const char* run = nullptr;
-  const char* run_end = nullptr;
-  auto end_run = [&] {
-    if (run == nullptr) return;
-    out.append(run, static_cast<size_t>(run_end - run));
-    out.push_back('\0');
-    run = nullptr;
-  };
+  // The texts are looked up once and cut; the record's room is then made in one step and filled in place.
+  std::array<std::string_view, kMaxFields> near;
+  std::vector<std::string_view> far;
+  std::string_view* texts = near.data();
+  if (static_cast<size_t>(count) > near.size()) {
+    far.resize(static_cast<size_t>(count));
+    texts = far.data();
+  }
+  const size_t table_size = table ? static_cast<size_t>(count) * kLengthEntrySize : 0;
+  size_t size = table_size;
   for (int i = 1; i <= count; ++i) {
     const std::string_view value = holder.Get(i);
-    const size_t length = std::min(scan ? StoredLength(value) : value.size(), limit);
-    if (table) {
-      PutBig16(reinterpret_cast<uint8_t*>(out.data() + entry), static_cast<uint16_t>(length + 1));
-      entry += kLengthEntrySize;
-    }
-    if (length != value.size() || value.empty() || !holder.IsView(i)) {
-      end_run();
-      out.append(value.substr(0, length));
-      out.push_back('\0');
-      continue;
-    }
-    // The byte between two views of the same bytes lies within them, so it may be read.
-    if (run != nullptr && value.data() == run_end + 1 && *run_end == '\0') {
-      run_end = value.data() + value.size();
-      continue;
-    }
-    end_run();
-    run = value.data();
-    run_end = value.data() + value.size();
+    const std::string_view text = value.substr(0, std::min(scan ? StoredLength(value) : value.size(), limit));
+    texts[i - 1] = text;
+    size += text.size() + 1;
   }
-  end_run();
+  const size_t start = out.size();
+  out.resize(start + size);
+  uint8_t* entry = reinterpret_cast<uint8_t*>(out.data() + start);
+  char* at = out.data() + start + table_size;
+  for (int k = 0; k < count; ++k) {
+    const std::string_view text = texts[k];
+    if (table) PutBig16(entry + static_cast<size_t>(k) * kLengthEntrySize, static_cast<uint16_t>(text.size() + 1));
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    at[text.size()] = '\0';
+    at += text.size() + 1;
+  }
 }
 
 int TJFILE::SaveToStream(Stream& stream) {
