@@ -1058,6 +1058,25 @@ TEST(RecordFormTest, TextsReadChangedAndSavedAsStored) {
       for (size_t k = 0; k < fields.size(); ++k) texts[k] = c.texts[static_cast<size_t>(fields[k] - 1)];
       EXPECT_EQ(ToHex(model_test::ViewOf(Save(taken)).records[0]), ToHex(canonical_of(texts)));
     }
+    // Taken with one field left out into a database of two fields, with and without length tables.
+    for (const std::vector<int>& fields : {std::vector<int>{2, 3}, {1, 3}, {1, 2}}) {
+      for (DataBaseMode mode : {DataBaseMode::JF6, DataBaseMode::STD}) {
+        TJFILE taken;
+        taken.SetDataBaseMode(mode);
+        taken.SetFieldCount(2);
+        taken.SetRecordCount(1);
+        taken.TakeRecordValues(*in_order, 1, 1, fields);
+        std::string table;
+        std::string bytes;
+        for (int f : fields) {
+          const std::string& text = c.texts[static_cast<size_t>(f - 1)];
+          table += Hex("00") + std::string(1, static_cast<char>(text.size() + 1));
+          bytes += text + '\0';
+        }
+        EXPECT_EQ(ToHex(model_test::ViewOf(Save(taken)).records[0]),
+                  ToHex(mode == DataBaseMode::STD ? bytes : table + bytes));
+      }
+    }
   }
   // A text over JF5's limit, read as it stands from a JF6 record, is cut when the record is saved as JF5.
   const std::string long_text(5000, 'w');
