@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -117,6 +118,11 @@ std::u32string DecodeUtf8(const std::string& text);
 // substitute_line_feeds a line feed shows as the line-feed substitute: the byte 0xCF of code page 850, which is
 // "¤" on a UTF-8 console. One character per byte either way, so columns stay aligned.
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
+// The room WriteDatabaseTextToConsole needs for a text of n bytes: three bytes for each, and one to spare.
+constexpr size_t ConsoleTextRoom(size_t n) { return 3 * n + 1; }
+// DatabaseTextToConsole's result written at out, which has ConsoleTextRoom(text.size()) bytes of room; returns the
+// end of what it wrote. The bytes of the room past that end are left undefined.
+char* WriteDatabaseTextToConsole(char* out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset);
 // DatabaseTextToConsole's result appended to out, without a text of its own on the way.
 void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds,
                                  ConsoleCharset charset);

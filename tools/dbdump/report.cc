@@ -48,6 +48,32 @@ class ReportOut {
   BlockWriter out_{sink_};
 };
 
+// Record lines handed on in blocks of about this size.
+constexpr size_t kLineBlock = size_t{64} << 10;
+
+// Lines written straight into memory that is kept from line to line, then handed on to a writer in one piece.
+class LineBuffer {
+ public:
+  // Room for n more bytes after those in use; Used then says where the bytes written into it end.
+  char* Room(size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, 2 * bytes_.size()));
+    return bytes_.data() + used_;
+  }
+  void Used(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+  void Put(std::string_view text) { Used(std::copy(text.begin(), text.end(), Room(text.size()))); }
+  void Put(char c) { Put(std::string_view(&c, 1)); }
+  size_t Size() const { return used_; }
+  // Hands the bytes in use to out and empties the buffer, keeping its memory.
+  void MoveTo(BlockWriter& out) {
+    out.PutThrough(std::string_view(bytes_.data(), used_));
+    used_ = 0;
+  }
+
+ private:
+  std::string bytes_;
+  size_t used_ = 0;
+};
+
 // The four stored bytes of an id as the header report shows them: read as a little-endian number.
 std::string StoredBytesHex(const FourBytes& id) { return HexLong(GetLittle32(id.data())); }
 
@@ -213,30 +239,34 @@ void PrintJFileReport(const TJFILE& db) {
 
   std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
   for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
-  // Record lines depend on nothing but their record, so they are made in chunks on both cores.
+  const ConsoleCharset charset = CurrentConsoleCharset();
+  // Record lines depend on nothing but their record, so they are made in chunks on both cores. Each chunk's lines
+  // are written straight into one buffer, handed on whenever it holds a block.
   PutInChunks(1, records + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
-    std::string line;
-    std::string shown;
+    LineBuffer buffer;
     for (int r = from; r < to; ++r) {
-      line = RecordNumber(r);
-      line += ' ';
-      line += HexLong(db.RecordOffset(r));
+      buffer.Put(RecordNumber(r));
+      buffer.Put(' ');
+      buffer.Put(HexLong(db.RecordOffset(r)));
       for (int i = 1; i <= n; ++i) {
         const size_t column = static_cast<size_t>(i);
+        const size_t w = i != n ? width[column] : 0;
         // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
         std::string_view value = db.FieldValueView(i, r);
         if (is_boolean[column]) {
-          shown = db.GetDisplayValue(i, r);
-          if (i != n) shown.resize(width[column], ' ');
-          value = shown;
+          value = db.DisplayValueView(i, r);
+          if (i != n) value = value.substr(0, w);
         }
-        line += ' ';
-        AppendDatabaseTextToConsole(line, value, true);
-        if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
+        char* at = buffer.Room(1 + ConsoleTextRoom(value.size()) + w);
+        *at++ = ' ';
+        at = WriteDatabaseTextToConsole(at, value, true, charset);
+        if (value.size() < w) at = std::fill_n(at, w - value.size(), ' ');
+        buffer.Used(at);
       }
-      line += "\r\n";
-      lines.Put(line);
+      buffer.Put("\r\n");
+      if (buffer.Size() >= kLineBlock) buffer.MoveTo(lines);
     }
+    buffer.MoveTo(lines);
   }, out.Writer());
 }
 
