@@ -1,6 +1,7 @@
 #include "tools/dbdump/report.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -142,6 +143,32 @@ std::string DateBookLine(const DateBookRecord& r) {
   return line + ": " + Shown(r.description);
 }
 
+// The longest value of each field 1..n (index 0 unused) over records [from, to), record by record, so that each
+// record's bytes are gone through once, in order.
+std::vector<size_t> LongestValues(const TJFILE& db, int n, int from, int to) {
+  std::vector<size_t> longest(static_cast<size_t>(n) + 1, 0);
+  for (int r = from; r < to; ++r) {
+    for (int i = 1; i <= n; ++i) {
+      size_t& w = longest[static_cast<size_t>(i)];
+      w = std::max(w, db.FieldValueView(i, r).size());
+    }
+  }
+  return longest;
+}
+
+// The same over all records: the later half on a thread of its own once there are enough records to pay for it
+// (each thread reads only its own records).
+std::vector<size_t> LongestValues(const TJFILE& db, int n, int records) {
+  if (records < kRecordsPerChunk) return LongestValues(db, n, 1, records + 1);
+  const int middle = 1 + records / 2;
+  std::future<std::vector<size_t>> later =
+      std::async(std::launch::async, [&db, n, middle, records] { return LongestValues(db, n, middle, records + 1); });
+  std::vector<size_t> longest = LongestValues(db, n, 1, middle);
+  const std::vector<size_t> longest_later = later.get();
+  for (size_t i = 0; i < longest.size(); ++i) longest[i] = std::max(longest[i], longest_later[i]);
+  return longest;
+}
+
 }  // namespace
 
 void PrintHeaderReport(TPalmPilotDB& db) {
@@ -197,15 +224,9 @@ void PrintJFileReport(const TJFILE& db) {
   out.Line(std::string("Read/Only        : ") + (db.GetReadOnly() ? "TRUE" : "FALSE"));
   out.Line();
 
-  std::vector<size_t> width(static_cast<size_t>(n) + 1, 0);
+  std::vector<size_t> width = LongestValues(db, n, records);
   size_t longest_name = 0;
   size_t longest_list_name = 0;
-  // Record by record, so that each record's bytes are gone through once, in order.
-  for (int r = 1; r <= records; ++r) {
-    for (int i = 1; i <= n; ++i) {
-      width[static_cast<size_t>(i)] = std::max(width[static_cast<size_t>(i)], db.FieldValueView(i, r).size());
-    }
-  }
   for (int i = 1; i <= n; ++i) {
     const std::string name = db.GetFieldName(i);
     size_t& w = width[static_cast<size_t>(i)];
