@@ -2,6 +2,8 @@
 // once, for scans that skip the long runs of bytes they have nothing to do with.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,10 +19,24 @@ inline uint64_t LoadWord(const char* p) {
   return v;
 }
 
+// The top bit of each byte of word that equals byte set, every other bit clear.
+inline uint64_t ByteMarks(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kLow7 = ~kByteHighBits;
+  const uint64_t x = word ^ (kByteOnes * byte);
+  // A byte of x is zero exactly when neither its low seven bits carry into its top bit nor its top bit is set.
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 // True when some byte of word equals byte.
 inline bool WordHoldsByte(uint64_t word, uint8_t byte) {
   const uint64_t x = word ^ (kByteOnes * byte);
   return ((x - kByteOnes) & ~x & kByteHighBits) != 0;
+}
+
+// The position in memory order of the first byte of word whose top bit marks has set; marks is not 0.
+inline size_t FirstMarkedByte(uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return static_cast<size_t>(std::countr_zero(marks)) / 8;
+  return static_cast<size_t>(std::countl_zero(marks)) / 8;
 }
 
 // True when some byte of word is 0x80 or above.

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "base/byte_words.h"
@@ -100,13 +99,7 @@ int Utf8Length(uint8_t lead) {
   return 0;
 }
 
-// What a database byte shows as on the console: up to three bytes, then their count, so that one four-byte store
-// writes it (the bytes past the count are written over by what follows, or left in the room to spare).
-struct ShownByte {
-  char bytes[3];
-  uint8_t length;
-};
-static_assert(sizeof(ShownByte) == 4);
+using ShownByte = ConsoleTextWriter::Shown;
 using ShownTable = std::array<ShownByte, 256>;
 
 // The UTF-8 bytes of a code point below 0x10000 (no code point of either code page is larger).
@@ -143,45 +136,18 @@ const ShownTable& ShownTableFor(bool substitute_line_feeds, ConsoleCharset chars
   return tables[(charset == ConsoleCharset::kUtf8 ? 2 : 0) + (substitute_line_feeds ? 1 : 0)];
 }
 
-char* PutShown(char* out, const ShownByte& shown) {
-  std::memcpy(out, &shown, sizeof shown);
-  return out + shown.length;
-}
-
-}  // namespace
-
-char* WriteDatabaseTextToConsole(char* out, std::string_view text, bool substitute_line_feeds,
-                                 ConsoleCharset charset) {
-  const ShownTable& table = ShownTableFor(substitute_line_feeds, charset);
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  // Eight bytes at a time: bytes below 0x80 (but a substituted line feed) show as themselves, so a word of them
-  // goes in one piece; a word with any other byte goes byte by byte through the table. The output never runs
-  // ahead of three bytes per input byte, so the eight-byte stores stay within the room.
-  for (; end - p >= static_cast<ptrdiff_t>(sizeof(uint64_t)); p += sizeof(uint64_t)) {
-    const uint64_t word = LoadWord(p);
-    if (!WordHoldsHighByte(word) && !(substitute_line_feeds && WordHoldsByte(word, kLineFeed))) {
-      std::memcpy(out, p, sizeof word);
-      out += sizeof word;
-      continue;
-    }
-    for (size_t k = 0; k < sizeof word; ++k) out = PutShown(out, table[static_cast<uint8_t>(p[k])]);
-  }
-  for (; p != end; ++p) out = PutShown(out, table[static_cast<uint8_t>(*p)]);
-  return out;
-}
-
-namespace {
-
 void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
   const size_t used = out.size();
-  out.resize(used + ConsoleTextRoom(text.size()));
+  out.resize(used + ConsoleTextWriter::Room(text.size()));
   char* const start = out.data() + used;
-  out.resize(used + static_cast<size_t>(WriteDatabaseTextToConsole(start, text, substitute_line_feeds, charset) -
-                                        start));
+  char* const end = ConsoleTextWriter(substitute_line_feeds, charset).Write(start, text);
+  out.resize(used + static_cast<size_t>(end - start));
 }
 
 }  // namespace
+
+ConsoleTextWriter::ConsoleTextWriter(bool substitute_line_feeds, ConsoleCharset charset)
+    : table_(ShownTableFor(substitute_line_feeds, charset).data()), substitute_line_feeds_(substitute_line_feeds) {}
 
 std::string Utf8Of(uint16_t cp) {
   std::string out;

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "base/byte_words.h"
 
 namespace jf {
 
@@ -118,11 +122,33 @@ std::u32string DecodeUtf8(const std::string& text);
 // substitute_line_feeds a line feed shows as the line-feed substitute: the byte 0xCF of code page 850, which is
 // "¤" on a UTF-8 console. One character per byte either way, so columns stay aligned.
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
-// The room WriteDatabaseTextToConsole needs for a text of n bytes: three bytes for each, and one to spare.
-constexpr size_t ConsoleTextRoom(size_t n) { return 3 * n + 1; }
-// DatabaseTextToConsole's result written at out, which has ConsoleTextRoom(text.size()) bytes of room; returns the
-// end of what it wrote. The bytes of the room past that end are left undefined.
-char* WriteDatabaseTextToConsole(char* out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset);
+// DatabaseTextToConsole's conversion written straight into memory, for one console character set and one choice
+// of line-feed substitute: made once, then used for many texts.
+class ConsoleTextWriter {
+ public:
+  ConsoleTextWriter(bool substitute_line_feeds, ConsoleCharset charset);
+  // The room Write needs for a text of n bytes: three bytes for each, and eight to spare.
+  static constexpr size_t Room(size_t n) { return 3 * n + 8; }
+  // Writes what DatabaseTextToConsole makes of text at out, which has Room(text.size()) bytes; returns the end of
+  // what it wrote. The bytes of the room past that end are left undefined.
+  char* Write(char* out, std::string_view text) const;
+
+  // How a byte shows: up to three bytes, then their count, so that one four-byte store writes it.
+  struct Shown {
+    char bytes[3];
+    uint8_t length;
+  };
+
+ private:
+  char* Put(char* out, uint8_t byte) const {
+    std::memcpy(out, &table_[byte], sizeof(Shown));
+    return out + table_[byte].length;
+  }
+
+  const Shown* table_;
+  bool substitute_line_feeds_;
+};
+
 // DatabaseTextToConsole's result appended to out, without a text of its own on the way.
 void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds,
                                  ConsoleCharset charset);
@@ -150,5 +176,47 @@ std::string Cp850ToConsole(const std::string& text, ConsoleCharset charset);
 std::string ConsoleToCp850(const std::string& text, ConsoleCharset charset);
 // Console text to the Windows-1252 text of a database; characters Windows-1252 lacks become "_".
 std::string ConsoleToWindows1252(const std::string& text, ConsoleCharset charset);
+
+// Eight bytes at a time. Bytes below 0x80 (but a substituted line feed) show as themselves, so a word is copied as
+// it stands, and the output moves on past it, or up to its first byte that does not show as itself, which goes
+// through the table; a word with three or more such bytes goes byte by byte. The last bytes of a text of eight or
+// more are looked at as the end of its last word. The output never runs more than three bytes per input byte
+// ahead, so the eight-byte stores stay within the room.
+inline char* ConsoleTextWriter::Write(char* out, std::string_view text) const {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto marked = [this](uint64_t word) {
+    return (word & kByteHighBits) | (substitute_line_feeds_ ? ByteMarks(word, '\n') : 0);
+  };
+  while (end - p >= static_cast<ptrdiff_t>(sizeof(uint64_t))) {
+    const uint64_t word = LoadWord(p);
+    const uint64_t marks = marked(word);
+    std::memcpy(out, p, sizeof word);
+    if (marks == 0) {
+      out += sizeof word;
+      p += sizeof word;
+    } else if (const uint64_t more = marks & (marks - 1); (more & (more - 1)) != 0) {
+      for (size_t k = 0; k < sizeof word; ++k) out = Put(out, static_cast<uint8_t>(p[k]));
+      p += sizeof word;
+    } else {
+      const size_t plain = FirstMarkedByte(marks);
+      out = Put(out + plain, static_cast<uint8_t>(p[plain]));
+      p += plain + 1;
+    }
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    const size_t rest = static_cast<size_t>(end - p);
+    if (rest != 0 && text.size() >= sizeof(uint64_t)) {
+      // The last word's bytes before p are done: shifted out, the rest's bytes come first.
+      const uint64_t word = LoadWord(end - sizeof(uint64_t)) >> (8 * (sizeof(uint64_t) - rest));
+      if (marked(word) == 0) {
+        std::memcpy(out, &word, sizeof word);
+        return out + rest;
+      }
+    }
+  }
+  for (; p != end; ++p) out = Put(out, static_cast<uint8_t>(*p));
+  return out;
+}
 
 }  // namespace jf

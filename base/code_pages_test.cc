@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,15 +119,24 @@ TEST(DatabaseTextToConsole, EveryByte) {
   }
 }
 
-// Written into exactly the room it asks for, whatever the length and however many bytes take three: texts of
-// every length up to 40 bytes, of euro signs (three bytes each in UTF-8) and plain letters with line feeds.
-TEST(WriteDatabaseTextToConsole, StaysWithinItsRoom) {
+// Written into exactly the room it asks for, the text as its bytes give it one at a time: texts of every length up
+// to 40 bytes, of plain letters, line feeds, one-byte and three-byte characters mixed at random (so that words of
+// eight hold none, some or many bytes that do not show as themselves, and the last bytes differ too).
+TEST(ConsoleTextWriter, WholeTextInItsRoom) {
+  const char alphabet[] = {'a', 'a', 'a', 'a', 'a', '\n', '\x80', '\xE9'};
+  std::mt19937 random(26);
   for (size_t n = 0; n <= 40; ++n) {
-    for (const std::string& text : {std::string(n, '\x80'), std::string(n, 'a').replace(0, n / 3, n / 3, '\n')}) {
+    for (int round = 0; round < 50; ++round) {
+      std::string text;
+      for (size_t k = 0; k < n; ++k) text += alphabet[random() % (round < 10 ? 6 : sizeof alphabet)];
       for (ConsoleCharset charset : {k850, kUtf8}) {
-        std::vector<char> room(ConsoleTextRoom(text.size()));
-        char* end = WriteDatabaseTextToConsole(room.data(), text, true, charset);
-        EXPECT_EQ(std::string(room.data(), end), DatabaseTextToConsole(text, true, charset)) << n;
+        for (bool substitute : {false, true}) {
+          std::string bytewise;
+          for (char c : text) bytewise += DatabaseTextToConsole(std::string(1, c), substitute, charset);
+          std::vector<char> room(ConsoleTextWriter::Room(text.size()));
+          char* end = ConsoleTextWriter(substitute, charset).Write(room.data(), text);
+          ASSERT_EQ(std::string(room.data(), end), bytewise) << n << " " << substitute;
+        }
       }
     }
   }

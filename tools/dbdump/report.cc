@@ -1,6 +1,7 @@
 #include "tools/dbdump/report.h"
 
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string_view>
@@ -49,6 +50,7 @@ class ReportOut {
   BlockWriter out_{sink_};
 };
 
+constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 // Record lines handed on in blocks of about this size.
 constexpr size_t kLineBlock = size_t{64} << 10;
 
@@ -260,7 +262,7 @@ void PrintJFileReport(const TJFILE& db) {
 
   std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
   for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
-  const ConsoleCharset charset = CurrentConsoleCharset();
+  const ConsoleTextWriter shown(true, CurrentConsoleCharset());
   // Record lines depend on nothing but their record, so they are made in chunks on both cores. Each chunk's lines
   // are written straight into one buffer, handed on whenever it holds a block.
   PutInChunks(1, records + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
@@ -278,10 +280,15 @@ void PrintJFileReport(const TJFILE& db) {
           value = db.DisplayValueView(i, r);
           if (i != n) value = value.substr(0, w);
         }
-        char* at = buffer.Room(1 + ConsoleTextRoom(value.size()) + w);
+        char* at = buffer.Room(1 + ConsoleTextWriter::Room(value.size()) + w + sizeof kBlanks);
         *at++ = ' ';
-        at = WriteDatabaseTextToConsole(at, value, true, charset);
-        if (value.size() < w) at = std::fill_n(at, w - value.size(), ' ');
+        at = shown.Write(at, value);
+        // The blanks up to the column's width, written sixteen at a time into the room to spare.
+        if (value.size() < w) {
+          const size_t blanks = w - value.size();
+          for (size_t k = 0; k < blanks; k += sizeof kBlanks) std::memcpy(at + k, kBlanks, sizeof kBlanks);
+          at += blanks;
+        }
         buffer.Used(at);
       }
       buffer.Put("\r\n");
