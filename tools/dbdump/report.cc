@@ -51,6 +51,10 @@ class ReportOut {
 };
 
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// The bytes of a record line besides its field values but the last: number, offset, the last value's blank, CR LF.
+constexpr size_t kShortestLineStart = 4 + 1 + 8 + 1 + 2;
+// More records than a database holds.
+constexpr size_t kMaxRecords = 65536;
 // Record lines handed on in blocks of about this size.
 constexpr size_t kLineBlock = size_t{64} << 10;
 
@@ -264,8 +268,13 @@ void PrintJFileReport(const TJFILE& db) {
   for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
   const ConsoleTextWriter shown(true, CurrentConsoleCharset());
   // Record lines depend on nothing but their record, so they are made in chunks on both cores. Each chunk's lines
-  // are written straight into one buffer, handed on whenever it holds a block.
-  PutInChunks(1, records + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
+  // are written straight into one buffer, handed on whenever it holds a block. A chunk holds at least a block of
+  // standard output, so that it reaches the output without another copy.
+  size_t shortest_line = kShortestLineStart;
+  for (int i = 1; i < n; ++i) shortest_line += 1 + width[static_cast<size_t>(i)];
+  const size_t lines_per_block = BlockWriter::kDefaultBlock / shortest_line + 1;
+  const int per_chunk = static_cast<int>(std::clamp<size_t>(lines_per_block, kRecordsPerChunk, kMaxRecords));
+  PutInChunks(1, records + 1, per_chunk, [&](int from, int to, BlockWriter& lines) {
     LineBuffer buffer;
     for (int r = from; r < to; ++r) {
       buffer.Put(RecordNumber(r));
