@@ -2,8 +2,6 @@
 // once, for scans that skip the long runs of bytes they have nothing to do with.
 #pragma once
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -31,12 +29,6 @@ inline uint64_t ByteMarks(uint64_t word, uint8_t byte) {
 inline bool WordHoldsByte(uint64_t word, uint8_t byte) {
   const uint64_t x = word ^ (kByteOnes * byte);
   return ((x - kByteOnes) & ~x & kByteHighBits) != 0;
-}
-
-// The position in memory order of the first byte of word whose top bit marks has set; marks is not 0.
-inline size_t FirstMarkedByte(uint64_t marks) {
-  if constexpr (std::endian::native == std::endian::little) return static_cast<size_t>(std::countr_zero(marks)) / 8;
-  return static_cast<size_t>(std::countl_zero(marks)) / 8;
 }
 
 // True when some byte of word is 0x80 or above.

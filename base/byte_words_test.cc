@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <cstring>
 #include <random>
 
 namespace jf {
@@ -23,14 +23,8 @@ TEST(ByteWords, AgreeWithTheBytesOneByOne) {
     bool high = false;
     bool line_feed = false;
     bool hyphen = false;
-    size_t first_line_feed = 8;
-    size_t first_high = 8;
-    int line_feeds = 0;
     for (size_t k = 0; k < sizeof bytes; ++k) {
       const uint8_t u = static_cast<uint8_t>(bytes[k]);
-      if (u == 0x0A && first_line_feed == 8) first_line_feed = k;
-      if (u >= 0x80 && first_high == 8) first_high = k;
-      line_feeds += u == 0x0A ? 1 : 0;
       zeros += u == 0 ? 1 : 0;
       high = high || u >= 0x80;
       line_feed = line_feed || u == 0x0A;
@@ -40,16 +34,11 @@ TEST(ByteWords, AgreeWithTheBytesOneByOne) {
     ASSERT_EQ(WordHoldsHighByte(word), high);
     ASSERT_EQ(WordHoldsByte(word, 0x0A), line_feed);
     ASSERT_EQ(WordHoldsByte(word, '-'), hyphen);
-    // Marks: exactly one per line feed, the first where the first line feed is.
+    // Marks: the top bit of exactly the line feeds, in memory order.
     const uint64_t marks = ByteMarks(word, 0x0A);
-    ASSERT_EQ(std::popcount(marks), line_feeds);
-    ASSERT_EQ(marks & ~kByteHighBits, 0u);
-    if (marks != 0) {
-      ASSERT_EQ(FirstMarkedByte(marks), first_line_feed);
-    }
-    if (high) {
-      ASSERT_EQ(FirstMarkedByte(word & kByteHighBits), first_high);
-    }
+    uint8_t marked[8];
+    std::memcpy(marked, &marks, sizeof marked);
+    for (size_t k = 0; k < sizeof bytes; ++k) ASSERT_EQ(marked[k], bytes[k] == 0x0A ? 0x80 : 0) << k;
   }
 }
 

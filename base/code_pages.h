@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -127,8 +126,8 @@ std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_
 class ConsoleTextWriter {
  public:
   ConsoleTextWriter(bool substitute_line_feeds, ConsoleCharset charset);
-  // The room Write needs for a text of n bytes: three bytes for each, and eight to spare.
-  static constexpr size_t Room(size_t n) { return 3 * n + 8; }
+  // The room Write needs for a text of n bytes: three bytes for each, and one to spare.
+  static constexpr size_t Room(size_t n) { return 3 * n + 1; }
   // Writes what DatabaseTextToConsole makes of text at out, which has Room(text.size()) bytes; returns the end of
   // what it wrote. The bytes of the room past that end are left undefined.
   char* Write(char* out, std::string_view text) const;
@@ -177,45 +176,29 @@ std::string ConsoleToCp850(const std::string& text, ConsoleCharset charset);
 // Console text to the Windows-1252 text of a database; characters Windows-1252 lacks become "_".
 std::string ConsoleToWindows1252(const std::string& text, ConsoleCharset charset);
 
-// Eight bytes at a time. Bytes below 0x80 (but a substituted line feed) show as themselves, so a word is copied as
-// it stands, and the output moves on past it, or up to its first byte that does not show as itself, which goes
-// through the table; a word with three or more such bytes goes byte by byte. The last bytes of a text of eight or
-// more are looked at as the end of its last word. The output never runs more than three bytes per input byte
-// ahead, so the eight-byte stores stay within the room.
+// A text of eight bytes or more in which every byte shows as itself (below 0x80, and no line feed when they are
+// substituted) is copied eight bytes at a time, its last bytes as the end of its last word; any other text goes
+// byte by byte through the table. The choice is made once per text rather than per word: random text takes a
+// branch per word the processor cannot foresee, which costs more than the table saves.
 inline char* ConsoleTextWriter::Write(char* out, std::string_view text) const {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const auto marked = [this](uint64_t word) {
-    return (word & kByteHighBits) | (substitute_line_feeds_ ? ByteMarks(word, '\n') : 0);
-  };
-  while (end - p >= static_cast<ptrdiff_t>(sizeof(uint64_t))) {
-    const uint64_t word = LoadWord(p);
-    const uint64_t marks = marked(word);
-    std::memcpy(out, p, sizeof word);
+  const char* const p = text.data();
+  const size_t n = text.size();
+  constexpr size_t kWord = sizeof(uint64_t);
+  if (n >= kWord) {
+    const auto marked = [this](uint64_t word) {
+      return (word & kByteHighBits) | (substitute_line_feeds_ ? ByteMarks(word, '\n') : 0);
+    };
+    uint64_t marks = marked(LoadWord(p + n - kWord));
+    for (size_t k = 0; k + kWord <= n; k += kWord) marks |= marked(LoadWord(p + k));
     if (marks == 0) {
-      out += sizeof word;
-      p += sizeof word;
-    } else if (const uint64_t more = marks & (marks - 1); (more & (more - 1)) != 0) {
-      for (size_t k = 0; k < sizeof word; ++k) out = Put(out, static_cast<uint8_t>(p[k]));
-      p += sizeof word;
-    } else {
-      const size_t plain = FirstMarkedByte(marks);
-      out = Put(out + plain, static_cast<uint8_t>(p[plain]));
-      p += plain + 1;
+      for (size_t k = 0; k + kWord <= n; k += kWord) std::memcpy(out + k, p + k, kWord);
+      std::memcpy(out + n - kWord, p + n - kWord, kWord);
+      return out + n;
     }
   }
-  if constexpr (std::endian::native == std::endian::little) {
-    const size_t rest = static_cast<size_t>(end - p);
-    if (rest != 0 && text.size() >= sizeof(uint64_t)) {
-      // The last word's bytes before p are done: shifted out, the rest's bytes come first.
-      const uint64_t word = LoadWord(end - sizeof(uint64_t)) >> (8 * (sizeof(uint64_t) - rest));
-      if (marked(word) == 0) {
-        std::memcpy(out, &word, sizeof word);
-        return out + rest;
-      }
-    }
-  }
-  for (; p != end; ++p) out = Put(out, static_cast<uint8_t>(*p));
+  // Each byte's bytes are stored four at a time; the output never runs more than three bytes per input byte ahead,
+  // so the stores stay within the room.
+  for (size_t k = 0; k < n; ++k) out = Put(out, static_cast<uint8_t>(p[k]));
   return out;
 }
 
