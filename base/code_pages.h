@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -137,11 +138,16 @@ class ConsoleTextWriter {
     char bytes[3];
     uint8_t length;
   };
+  static_assert(sizeof(Shown) == sizeof(uint32_t));
 
  private:
-  char* Put(char* out, uint8_t byte) const {
-    std::memcpy(out, &table_[byte], sizeof(Shown));
-    return out + table_[byte].length;
+  // Stores the four bytes of the byte's entry at out and steps over the shown ones; the entry is read once, as a
+  // number (its last byte, the count, is its top byte on a little-endian machine).
+  static char* Put(char* out, const Shown* table, uint8_t byte) {
+    uint32_t entry;
+    std::memcpy(&entry, &table[byte], sizeof entry);
+    std::memcpy(out, &entry, sizeof entry);
+    return out + (std::endian::native == std::endian::little ? entry >> 24 : entry & 0xFF);
   }
 
   const Shown* table_;
@@ -198,7 +204,8 @@ inline char* ConsoleTextWriter::Write(char* out, std::string_view text) const {
   }
   // Each byte's bytes are stored four at a time; the output never runs more than three bytes per input byte ahead,
   // so the stores stay within the room.
-  for (size_t k = 0; k < n; ++k) out = Put(out, static_cast<uint8_t>(p[k]));
+  const Shown* const table = table_;
+  for (size_t k = 0; k < n; ++k) out = Put(out, table, static_cast<uint8_t>(p[k]));
   return out;
 }
 
