@@ -51,33 +51,27 @@ class ReportOut {
 };
 
 constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-// The bytes of a record line besides its field values but the last: number, offset, the last value's blank, CR LF.
-constexpr size_t kShortestLineStart = 4 + 1 + 8 + 1 + 2;
+// The bytes of a record line besides its values and the blanks before them: number, offset, CR LF.
+constexpr size_t kLineFrame = 4 + 1 + 8 + 2;
 // More records than a database holds.
 constexpr size_t kMaxRecords = 65536;
-// Record lines handed on in blocks of about this size.
-constexpr size_t kLineBlock = size_t{64} << 10;
-
-// Lines written straight into memory that is kept from line to line, then handed on to a writer in one piece.
+// Lines written straight into a string's memory, which is used again from chunk to chunk: it only grows, and the
+// count of bytes in use says where the lines end.
 class LineBuffer {
  public:
+  explicit LineBuffer(std::string& bytes) : bytes_(bytes) {}
   // Room for n more bytes after those in use; Used then says where the bytes written into it end.
   char* Room(size_t n) {
-    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, 2 * bytes_.size()));
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
     return bytes_.data() + used_;
   }
   void Used(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
   void Put(std::string_view text) { Used(std::copy(text.begin(), text.end(), Room(text.size()))); }
   void Put(char c) { Put(std::string_view(&c, 1)); }
   size_t Size() const { return used_; }
-  // Hands the bytes in use to out and empties the buffer, keeping its memory.
-  void MoveTo(BlockWriter& out) {
-    out.PutThrough(std::string_view(bytes_.data(), used_));
-    used_ = 0;
-  }
 
  private:
-  std::string bytes_;
+  std::string& bytes_;
   size_t used_ = 0;
 };
 
@@ -267,15 +261,16 @@ void PrintJFileReport(const TJFILE& db) {
   std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
   for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
   const ConsoleTextWriter shown(true, CurrentConsoleCharset());
-  // Record lines depend on nothing but their record, so they are made in chunks on both cores. Each chunk's lines
-  // are written straight into one buffer, handed on whenever it holds a block. A chunk holds at least a block of
-  // standard output, so that it reaches the output without another copy.
-  size_t shortest_line = kShortestLineStart;
-  for (int i = 1; i < n; ++i) shortest_line += 1 + width[static_cast<size_t>(i)];
-  const size_t lines_per_block = BlockWriter::kDefaultBlock / shortest_line + 1;
-  const int per_chunk = static_cast<int>(std::clamp<size_t>(lines_per_block, kRecordsPerChunk, kMaxRecords));
-  PutInChunks(1, records + 1, per_chunk, [&](int from, int to, BlockWriter& lines) {
-    LineBuffer buffer;
+  // Record lines depend on nothing but their record, so they are made in chunks on both cores, each chunk's lines
+  // written straight into the memory it is handed on in. A chunk of lines at their longest holds one and a half
+  // blocks of standard output, so that it reaches the output without another copy while its lines average two
+  // thirds of that; the memory a chunk takes stays bounded by its longest lines.
+  size_t longest_line = kLineFrame;
+  for (int i = 1; i <= n; ++i) longest_line += 1 + width[static_cast<size_t>(i)];
+  const size_t lines = BlockWriter::kDefaultBlock * 3 / 2 / longest_line + 1;
+  const int per_chunk = static_cast<int>(std::clamp<size_t>(lines, kRecordsPerChunk, kMaxRecords));
+  PutChunksMadeInto(1, records + 1, per_chunk, [&](int from, int to, std::string& bytes) {
+    LineBuffer buffer(bytes);
     for (int r = from; r < to; ++r) {
       buffer.Put(RecordNumber(r));
       buffer.Put(' ');
@@ -301,9 +296,8 @@ void PrintJFileReport(const TJFILE& db) {
         buffer.Used(at);
       }
       buffer.Put("\r\n");
-      if (buffer.Size() >= kLineBlock) buffer.MoveTo(lines);
     }
-    buffer.MoveTo(lines);
+    return buffer.Size();
   }, out.Writer());
 }
 
