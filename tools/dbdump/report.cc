@@ -258,8 +258,16 @@ void PrintJFileReport(const TJFILE& db) {
   }
   out.Line(head);
 
-  std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
-  for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
+  // Each column's width to pad its values to (none for the last) and whether its values show other than stored.
+  struct Column {
+    size_t pad = 0;
+    bool boolean = false;
+  };
+  std::vector<Column> columns(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    columns[static_cast<size_t>(i)] = {i != n ? width[static_cast<size_t>(i)] : 0,
+                                       db.GetFieldType(i) == field_type::kBoolean};
+  }
   const ConsoleTextWriter shown(true, CurrentConsoleCharset());
   // Record lines depend on nothing but their record, so they are made in chunks on both cores, each chunk's lines
   // written straight into the memory it is handed on in. A chunk of lines at their longest holds one and a half
@@ -276,11 +284,11 @@ void PrintJFileReport(const TJFILE& db) {
       buffer.Put(' ');
       buffer.Put(HexLong(db.RecordOffset(r)));
       for (int i = 1; i <= n; ++i) {
-        const size_t column = static_cast<size_t>(i);
-        const size_t w = i != n ? width[column] : 0;
+        const Column& column = columns[static_cast<size_t>(i)];
+        const size_t w = column.pad;
         // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
         std::string_view value = db.FieldValueView(i, r);
-        if (is_boolean[column]) {
+        if (column.boolean) {
           value = db.DisplayValueView(i, r);
           if (i != n) value = value.substr(0, w);
         }
