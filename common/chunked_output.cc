@@ -106,7 +106,8 @@ void PutChunksMadeInto(int begin, int end, int chunk,
   };
   std::string mine;
   if (end - begin <= chunk) {
-    out.PutThrough(std::string_view(mine.data(), make(&mine, begin)));
+    const size_t used = make(&mine, begin);
+    out.PutThrough(std::string_view(mine.data(), used));
     return;
   }
   // The other thread takes every second chunk and is given its next one before this thread writes the last, so
