@@ -59,7 +59,11 @@ constexpr size_t kMaxRecords = 65536;
 // count of bytes in use says where the lines end.
 class LineBuffer {
  public:
-  explicit LineBuffer(std::string& bytes) : bytes_(bytes) {}
+  // expected: the bytes the lines will most likely take, made room for at once (memory touched for the first time
+  // is slow, and growing step by step would touch it again and again).
+  LineBuffer(std::string& bytes, size_t expected) : bytes_(bytes) {
+    if (bytes_.size() < expected) bytes_.resize(expected);
+  }
   // Room for n more bytes after those in use; Used then says where the bytes written into it end.
   char* Room(size_t n) {
     if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
@@ -277,8 +281,10 @@ void PrintJFileReport(const TJFILE& db) {
   for (int i = 1; i <= n; ++i) longest_line += 1 + width[static_cast<size_t>(i)];
   const size_t lines = BlockWriter::kDefaultBlock * 3 / 2 / longest_line + 1;
   const int per_chunk = static_cast<int>(std::clamp<size_t>(lines, kRecordsPerChunk, kMaxRecords));
+  // Room for a chunk of lines at their longest, and a quarter more for characters of more than one byte.
+  const size_t chunk_bytes = static_cast<size_t>(per_chunk) * longest_line / 4 * 5;
   PutChunksMadeInto(1, records + 1, per_chunk, [&](int from, int to, std::string& bytes) {
-    LineBuffer buffer(bytes);
+    LineBuffer buffer(bytes, chunk_bytes);
     for (int r = from; r < to; ++r) {
       buffer.Put(RecordNumber(r));
       buffer.Put(' ');
