@@ -17,6 +17,14 @@ inline uint64_t LoadWord(const char* p) {
   return v;
 }
 
+// The top bit of each byte of word that equals byte set, every other bit clear.
+inline uint64_t ByteMarks(uint64_t word, uint8_t byte) {
+  constexpr uint64_t kLow7 = ~kByteHighBits;
+  const uint64_t x = word ^ (kByteOnes * byte);
+  // A byte of x is zero exactly when neither its low seven bits carry into its top bit nor its top bit is set.
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
 // True when some byte of word equals byte.
 inline bool WordHoldsByte(uint64_t word, uint8_t byte) {
   const uint64_t x = word ^ (kByteOnes * byte);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace jf {
@@ -22,8 +23,8 @@ TEST(ByteWords, AgreeWithTheBytesOneByOne) {
     bool high = false;
     bool line_feed = false;
     bool hyphen = false;
-    for (char b : bytes) {
-      const uint8_t u = static_cast<uint8_t>(b);
+    for (size_t k = 0; k < sizeof bytes; ++k) {
+      const uint8_t u = static_cast<uint8_t>(bytes[k]);
       zeros += u == 0 ? 1 : 0;
       high = high || u >= 0x80;
       line_feed = line_feed || u == 0x0A;
@@ -33,6 +34,11 @@ TEST(ByteWords, AgreeWithTheBytesOneByOne) {
     ASSERT_EQ(WordHoldsHighByte(word), high);
     ASSERT_EQ(WordHoldsByte(word, 0x0A), line_feed);
     ASSERT_EQ(WordHoldsByte(word, '-'), hyphen);
+    // Marks: the top bit of exactly the line feeds, in memory order.
+    const uint64_t marks = ByteMarks(word, 0x0A);
+    uint8_t marked[8];
+    std::memcpy(marked, &marks, sizeof marked);
+    for (size_t k = 0; k < sizeof bytes; ++k) ASSERT_EQ(marked[k], bytes[k] == 0x0A ? 0x80 : 0) << k;
   }
 }
 

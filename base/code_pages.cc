@@ -1,6 +1,7 @@
 #include "base/code_pages.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -98,64 +99,55 @@ int Utf8Length(uint8_t lead) {
   return 0;
 }
 
-// The end of the run of bytes from i on that show as themselves: below 0x80, and no line feed when line feeds are
-// substituted. Eight bytes at a time while none of them can end it.
-size_t PlainRunEnd(std::string_view text, size_t i, bool substitute_line_feeds) {
-  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
-    const uint64_t word = LoadWord(text.data() + i);
-    if (WordHoldsHighByte(word) || (substitute_line_feeds && WordHoldsByte(word, kLineFeed))) break;
-  }
-  while (i < text.size() && static_cast<uint8_t>(text[i]) < kFirstHigh &&
-         !(substitute_line_feeds && static_cast<uint8_t>(text[i]) == kLineFeed)) {
-    ++i;
-  }
-  return i;
+using ShownByte = ConsoleTextWriter::Shown;
+using ShownTable = std::array<ShownByte, 256>;
+
+// The UTF-8 bytes of a code point below 0x10000 (no code point of either code page is larger).
+ShownByte Utf8Shown(uint16_t cp) {
+  std::string bytes;
+  AppendUtf8CodePoint(bytes, cp);
+  ShownByte shown{};
+  shown.length = static_cast<uint8_t>(bytes.copy(shown.bytes, sizeof shown.bytes));
+  return shown;
 }
 
-// The UTF-8 bytes a database byte shows as, made once for all 256: index 256 is the line-feed substitute.
-struct Utf8Char {
-  char bytes[3];
-  uint8_t length;
-};
-using Utf8Table = std::array<Utf8Char, 257>;
-const Utf8Table& Utf8OfDatabaseBytes() {
-  static const Utf8Table table = [] {
-    Utf8Table made{};
-    for (size_t b = 0; b < made.size(); ++b) {
-      const uint16_t cp = b == 256 ? CodePage850CodePoint(kLineFeedSubstitute)
-                                   : Windows1252CodePoint(static_cast<uint8_t>(b));
-      std::string bytes(1, kNoCharacter);
-      if (cp != 0 || b == 0) {
-        bytes.clear();
-        AppendUtf8CodePoint(bytes, cp);
+// The four tables, made once: for each console character set, without and with the line-feed substitute.
+const ShownTable& ShownTableFor(bool substitute_line_feeds, ConsoleCharset charset) {
+  static const std::array<ShownTable, 4> tables = [] {
+    std::array<ShownTable, 4> made{};
+    for (int k = 0; k < 4; ++k) {
+      const bool utf8 = k >= 2;
+      const bool substitute = (k & 1) != 0;
+      for (int b = 0; b < 256; ++b) {
+        ShownByte& shown = made[static_cast<size_t>(k)][static_cast<size_t>(b)];
+        if (substitute && b == kLineFeed) {
+          shown = utf8 ? Utf8Shown(CodePage850CodePoint(kLineFeedSubstitute))
+                       : ShownByte{{static_cast<char>(kLineFeedSubstitute)}, 1};
+        } else if (!utf8) {
+          shown = ShownByte{{static_cast<char>(Windows1252To850()[static_cast<size_t>(b)])}, 1};
+        } else {
+          const uint16_t cp = Windows1252CodePoint(static_cast<uint8_t>(b));
+          shown = cp != 0 || b == 0 ? Utf8Shown(cp) : ShownByte{{kNoCharacter}, 1};
+        }
       }
-      made[b].length = static_cast<uint8_t>(bytes.copy(made[b].bytes, sizeof made[b].bytes));
     }
     return made;
   }();
-  return table;
+  return tables[(charset == ConsoleCharset::kUtf8 ? 2 : 0) + (substitute_line_feeds ? 1 : 0)];
 }
 
 void AppendConsoleText(std::string& out, std::string_view text, bool substitute_line_feeds, ConsoleCharset charset) {
-  const Utf8Table& utf8 = Utf8OfDatabaseBytes();
-  for (size_t i = 0; i < text.size(); ++i) {
-    // Bytes below 0x80 show as themselves in either console character set: a run of them goes in one piece.
-    const size_t run = PlainRunEnd(text, i, substitute_line_feeds);
-    out.append(text.data() + i, run - i);
-    if (run == text.size()) break;
-    i = run;
-    uint8_t b = static_cast<uint8_t>(text[i]);
-    if (charset == ConsoleCharset::kCodePage850) {
-      out += static_cast<char>(substitute_line_feeds && b == kLineFeed ? kLineFeedSubstitute
-                                                                       : Windows1252To850()[b]);
-      continue;
-    }
-    const Utf8Char& shown = utf8[b == kLineFeed && substitute_line_feeds ? 256 : b];
-    out.append(shown.bytes, shown.length);
-  }
+  const size_t used = out.size();
+  out.resize(used + ConsoleTextWriter::Room(text.size()));
+  char* const start = out.data() + used;
+  char* const end = ConsoleTextWriter(substitute_line_feeds, charset).Write(start, text);
+  out.resize(used + static_cast<size_t>(end - start));
 }
 
 }  // namespace
+
+ConsoleTextWriter::ConsoleTextWriter(bool substitute_line_feeds, ConsoleCharset charset)
+    : table_(ShownTableFor(substitute_line_feeds, charset).data()), substitute_line_feeds_(substitute_line_feeds) {}
 
 std::string Utf8Of(uint16_t cp) {
   std::string out;

@@ -5,9 +5,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "base/byte_words.h"
 
 namespace jf {
 
@@ -117,6 +122,38 @@ std::u32string DecodeUtf8(const std::string& text);
 // substitute_line_feeds a line feed shows as the line-feed substitute: the byte 0xCF of code page 850, which is
 // "¤" on a UTF-8 console. One character per byte either way, so columns stay aligned.
 std::string DatabaseTextToConsole(const std::string& text, bool substitute_line_feeds, ConsoleCharset charset);
+// DatabaseTextToConsole's conversion written straight into memory, for one console character set and one choice
+// of line-feed substitute: made once, then used for many texts.
+class ConsoleTextWriter {
+ public:
+  ConsoleTextWriter(bool substitute_line_feeds, ConsoleCharset charset);
+  // The room Write needs for a text of n bytes: three bytes for each, and one to spare.
+  static constexpr size_t Room(size_t n) { return 3 * n + 1; }
+  // Writes what DatabaseTextToConsole makes of text at out, which has Room(text.size()) bytes; returns the end of
+  // what it wrote. The bytes of the room past that end are left undefined.
+  char* Write(char* out, std::string_view text) const;
+
+  // How a byte shows: up to three bytes, then their count, so that one four-byte store writes it.
+  struct Shown {
+    char bytes[3];
+    uint8_t length;
+  };
+  static_assert(sizeof(Shown) == sizeof(uint32_t));
+
+ private:
+  // Stores the four bytes of the byte's entry at out and steps over the shown ones; the entry is read once, as a
+  // number (its last byte, the count, is its top byte on a little-endian machine).
+  static char* Put(char* out, const Shown* table, uint8_t byte) {
+    uint32_t entry;
+    std::memcpy(&entry, &table[byte], sizeof entry);
+    std::memcpy(out, &entry, sizeof entry);
+    return out + (std::endian::native == std::endian::little ? entry >> 24 : entry & 0xFF);
+  }
+
+  const Shown* table_;
+  bool substitute_line_feeds_;
+};
+
 // DatabaseTextToConsole's result appended to out, without a text of its own on the way.
 void AppendDatabaseTextToConsole(std::string& out, std::string_view text, bool substitute_line_feeds,
                                  ConsoleCharset charset);
@@ -144,5 +181,32 @@ std::string Cp850ToConsole(const std::string& text, ConsoleCharset charset);
 std::string ConsoleToCp850(const std::string& text, ConsoleCharset charset);
 // Console text to the Windows-1252 text of a database; characters Windows-1252 lacks become "_".
 std::string ConsoleToWindows1252(const std::string& text, ConsoleCharset charset);
+
+// A text of eight bytes or more in which every byte shows as itself (below 0x80, and no line feed when they are
+// substituted) is copied eight bytes at a time, its last bytes as the end of its last word; any other text goes
+// byte by byte through the table. The choice is made once per text rather than per word: random text takes a
+// branch per word the processor cannot foresee, which costs more than the table saves.
+inline char* ConsoleTextWriter::Write(char* out, std::string_view text) const {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  constexpr size_t kWord = sizeof(uint64_t);
+  if (n >= kWord) {
+    const auto marked = [this](uint64_t word) {
+      return (word & kByteHighBits) | (substitute_line_feeds_ ? ByteMarks(word, '\n') : 0);
+    };
+    uint64_t marks = marked(LoadWord(p + n - kWord));
+    for (size_t k = 0; k + kWord <= n; k += kWord) marks |= marked(LoadWord(p + k));
+    if (marks == 0) {
+      for (size_t k = 0; k + kWord <= n; k += kWord) std::memcpy(out + k, p + k, kWord);
+      std::memcpy(out + n - kWord, p + n - kWord, kWord);
+      return out + n;
+    }
+  }
+  // Each byte's bytes are stored four at a time; the output never runs more than three bytes per input byte ahead,
+  // so the stores stay within the room.
+  const Shown* const table = table_;
+  for (size_t k = 0; k < n; ++k) out = Put(out, table, static_cast<uint8_t>(p[k]));
+  return out;
+}
 
 }  // namespace jf

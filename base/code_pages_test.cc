@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace jf {
 namespace {
@@ -68,6 +70,74 @@ TEST(DatabaseTextToConsole, WholeTextIsItsBytesInTurn) {
       std::string bytewise;
       for (char c : text) bytewise += DatabaseTextToConsole(std::string(1, c), substitute, charset);
       EXPECT_EQ(DatabaseTextToConsole(text, substitute, charset), bytewise) << substitute;
+    }
+  }
+}
+
+// Every byte in both character sets, with and without the line-feed substitute, against the code tables: the
+// Windows-1252 bytes 0x80..0xFF as code page 850 shows them (its own byte, else the nearest plain character, else
+// "?") and as UTF-8. Bytes below 0x80 show as themselves but a substituted line feed.
+TEST(DatabaseTextToConsole, EveryByte) {
+  const std::string cp850_high =
+      "\x3F\x3F\x2C\x9F\x22\x2E\x2B\x2B\x5E\x25\x53\x3C\x4F\x3F\x5A\x3F"   // 80
+      "\x3F\x27\x27\x22\x22\x2A\x2D\x2D\x7E\x54\x73\x3E\x6F\x3F\x7A\x59"   // 90
+      "\xFF\xAD\xBD\x9C\xCF\xBE\xDD\xF5\xF9\xB8\xA6\xAE\xAA\xF0\xA9\xEE"   // A0
+      "\xF8\xF1\xFD\xFC\xEF\xE6\xF4\xFA\xF7\xFB\xA7\xAF\xAC\xAB\xF3\xA8"   // B0
+      "\xB7\xB5\xB6\xC7\x8E\x8F\x92\x80\xD4\x90\xD2\xD3\xDE\xD6\xD7\xD8"   // C0
+      "\xD1\xA5\xE3\xE0\xE2\xE5\x99\x9E\x9D\xEB\xE9\xEA\x9A\xED\xE8\xE1"   // D0
+      "\x85\xA0\x83\xC6\x84\x86\x91\x87\x8A\x82\x88\x89\x8D\xA1\x8C\x8B"   // E0
+      "\xD0\xA4\x95\xA2\x93\xE4\x94\xF6\x9B\x97\xA3\x96\x81\xEC\xE7\x98";  // F0
+  const std::string utf8_high =
+      "€?‚ƒ„…†‡ˆ‰Š‹Œ?Ž?"                  // 80
+      "?‘’“”•–—˜™š›œ?žŸ"                  // 90
+      "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯"    // A0 (no-break space, soft hyphen)
+      "°±²³´µ¶·¸¹º»¼½¾¿"                  // B0
+      "ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ"                  // C0
+      "ÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞß"                  // D0
+      "àáâãäåæçèéêëìíîï"                  // E0
+      "ðñòóôõö÷øùúûüýþÿ";                 // F0
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  const std::string low = all.substr(0, 0x80);
+  std::string low_substituted = low;
+  low_substituted[0x0A] = '\xCF';
+  const struct Case {
+    ConsoleCharset charset;
+    bool substitute;
+    std::string out;
+  } cases[] = {
+      {k850, false, low + cp850_high},
+      {k850, true, low_substituted + cp850_high},
+      {kUtf8, false, low + utf8_high},
+      {kUtf8, true, low.substr(0, 0x0A) + "¤" + low.substr(0x0B) + utf8_high},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DatabaseTextToConsole(all, c.substitute, c.charset), c.out) << c.substitute;
+    std::string appended = "before ";
+    AppendDatabaseTextToConsole(appended, all, c.substitute, c.charset);
+    EXPECT_EQ(appended, "before " + c.out);
+  }
+}
+
+// Written into exactly the room it asks for, the text as its bytes give it one at a time: texts of every length up
+// to 40 bytes, of plain letters, line feeds, one-byte and three-byte characters mixed at random (so that words of
+// eight hold none, some or many bytes that do not show as themselves, and the last bytes differ too).
+TEST(ConsoleTextWriter, WholeTextInItsRoom) {
+  const char alphabet[] = {'a', 'a', 'a', 'a', 'a', '\n', '\x80', '\xE9'};
+  std::mt19937 random(26);
+  for (size_t n = 0; n <= 40; ++n) {
+    for (int round = 0; round < 50; ++round) {
+      std::string text;
+      for (size_t k = 0; k < n; ++k) text += alphabet[random() % (round < 10 ? 6 : sizeof alphabet)];
+      for (ConsoleCharset charset : {k850, kUtf8}) {
+        for (bool substitute : {false, true}) {
+          std::string bytewise;
+          for (char c : text) bytewise += DatabaseTextToConsole(std::string(1, c), substitute, charset);
+          std::vector<char> room(ConsoleTextWriter::Room(text.size()));
+          char* end = ConsoleTextWriter(substitute, charset).Write(room.data(), text);
+          ASSERT_EQ(std::string(room.data(), end), bytewise) << n << " " << substitute;
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace jf {
@@ -27,7 +28,8 @@ class AppendSink : public ByteSink {
 // condition variable rather than semaphores: the MinGW library's semaphores can miss a wake-up.)
 class ChunkWorker {
  public:
-  using Make = std::function<void(std::string*, int)>;
+  // Makes the chunk from the given item on into the string, and returns how many of its bytes the chunk takes.
+  using Make = std::function<size_t(std::string*, int)>;
   explicit ChunkWorker(Make make) : make_(std::move(make)), thread_([this] { Run(); }) {}
   // Waits for a chunk still being made, then ends the thread.
   ~ChunkWorker() {
@@ -48,11 +50,11 @@ class ChunkWorker {
     changed_.notify_all();
   }
   // The bytes of the chunk last started, once made; raises what making them raised.
-  const std::string& Finish() {
+  std::string_view Finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     if (error_) std::rethrow_exception(error_);
-    const std::string& bytes = bytes_[turn_];
+    const std::string_view bytes(bytes_[turn_].data(), used_);
     turn_ ^= 1;
     return bytes;
   }
@@ -66,14 +68,16 @@ class ChunkWorker {
       std::string* bytes = &bytes_[turn_];
       const int from = from_;
       std::exception_ptr error;
+      size_t used = 0;
       lock.unlock();
       try {
-        make_(bytes, from);
+        used = make_(bytes, from);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
       error_ = error;
+      used_ = used;
       busy_ = false;
       changed_.notify_all();
     }
@@ -81,6 +85,7 @@ class ChunkWorker {
 
   Make make_;
   std::string bytes_[2];
+  size_t used_ = 0;  // of the chunk last made
   int turn_ = 0;
   int from_ = 0;
   bool busy_ = false;
@@ -93,33 +98,46 @@ class ChunkWorker {
 
 }  // namespace
 
-void PutInChunks(int begin, int end, int chunk, const std::function<void(int from, int to, BlockWriter& out)>& format,
-                 BlockWriter& out) {
+void PutChunksMadeInto(int begin, int end, int chunk,
+                       const std::function<size_t(int from, int to, std::string& bytes)>& format, BlockWriter& out) {
   if (chunk < 1) chunk = 1;
+  auto make = [&format, end, chunk](std::string* bytes, int from) {
+    return format(from, std::min(from + chunk, end), *bytes);
+  };
+  std::string mine;
   if (end - begin <= chunk) {
-    format(begin, end, out);
+    const size_t used = make(&mine, begin);
+    out.PutThrough(std::string_view(mine.data(), used));
     return;
   }
-  auto make = [&format, end, chunk](std::string* bytes, int from) {
-    bytes->clear();
-    AppendSink sink(*bytes);
-    BlockWriter chunk_out(sink, kChunkBlock);
-    format(from, std::min(from + chunk, end), chunk_out);
-    chunk_out.Flush();
-  };
   // The other thread takes every second chunk and is given its next one before this thread writes the last, so
   // it is seldom idle.
-  std::string mine;
   ChunkWorker worker(make);
   worker.Start(begin + chunk);
   for (int from = begin; from < end; from += 2 * chunk) {
-    make(&mine, from);
-    out.PutThrough(mine);
+    const size_t used = make(&mine, from);
+    out.PutThrough(std::string_view(mine.data(), used));
     if (from + chunk >= end) break;
-    const std::string& theirs = worker.Finish();
+    const std::string_view theirs = worker.Finish();
     if (from + 3 * chunk < end) worker.Start(from + 3 * chunk);
     out.PutThrough(theirs);
   }
+}
+
+void PutInChunks(int begin, int end, int chunk, const std::function<void(int from, int to, BlockWriter& out)>& format,
+                 BlockWriter& out) {
+  if (end - begin <= std::max(chunk, 1)) {
+    format(begin, end, out);
+    return;
+  }
+  PutChunksMadeInto(begin, end, chunk, [&format](int from, int to, std::string& bytes) {
+    bytes.clear();
+    AppendSink sink(bytes);
+    BlockWriter chunk_out(sink, kChunkBlock);
+    format(from, to, chunk_out);
+    chunk_out.Flush();
+    return bytes.size();
+  }, out);
 }
 
 }  // namespace jf

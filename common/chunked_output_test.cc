@@ -43,6 +43,36 @@ TEST(ChunkedOutputTest, BytesAreThoseOfOnePassInOrder) {
   EXPECT_EQ(InChunks(5, 5, 10), "head\ntail\n");
 }
 
+// Chunks made straight into memory that an earlier chunk left behind, longer than they need: only the bytes counted
+// reach the output, in item order.
+TEST(ChunkedOutputTest, ChunksMadeIntoMemoryUsedAgain) {
+  const std::string one_pass = BytesWrittenBy([](ByteSink& sink) {
+    BlockWriter out(sink);
+    PutItems(1, 1001, out);
+    out.Flush();
+  });
+  auto format = [](int from, int to, std::string& bytes) {
+    const std::string made = BytesWrittenBy([&](ByteSink& sink) {
+      BlockWriter items(sink);
+      PutItems(from, to, items);
+      items.Flush();
+    });
+    // Whatever an earlier chunk left stays past the count, and more is added there.
+    if (bytes.size() < made.size()) bytes.resize(made.size());
+    bytes.replace(0, made.size(), made);
+    bytes += "left over";
+    return made.size();
+  };
+  for (int chunk : {1000, 1001, 100, 300, 7, 1}) {
+    const std::string chunked = BytesWrittenBy([&](ByteSink& sink) {
+      BlockWriter out(sink);
+      PutChunksMadeInto(1, 1001, chunk, format, out);
+      out.Flush();
+    });
+    EXPECT_EQ(chunked, one_pass) << chunk;
+  }
+}
+
 TEST(ChunkedOutputTest, AnErrorOnEitherThreadIsRaisedAfterBothStop) {
   // Chunk 0 is made on the calling thread, chunk 1 on the other one.
   for (int failing : {3, 13, 47}) {

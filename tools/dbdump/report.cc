@@ -1,6 +1,8 @@
 #include "tools/dbdump/report.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,35 @@ class ReportOut {
  private:
   StdOutSink sink_;
   BlockWriter out_{sink_};
+};
+
+constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+// The bytes of a record line besides its values and the blanks before them: number, offset, CR LF.
+constexpr size_t kLineFrame = 4 + 1 + 8 + 2;
+// More records than a database holds.
+constexpr size_t kMaxRecords = 65536;
+// Lines written straight into a string's memory, which is used again from chunk to chunk: it only grows, and the
+// count of bytes in use says where the lines end.
+class LineBuffer {
+ public:
+  // expected: the bytes the lines will most likely take, made room for at once (memory touched for the first time
+  // is slow, and growing step by step would touch it again and again).
+  LineBuffer(std::string& bytes, size_t expected) : bytes_(bytes) {
+    if (bytes_.size() < expected) bytes_.resize(expected);
+  }
+  // Room for n more bytes after those in use; Used then says where the bytes written into it end.
+  char* Room(size_t n) {
+    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
+    return bytes_.data() + used_;
+  }
+  void Used(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+  void Put(std::string_view text) { Used(std::copy(text.begin(), text.end(), Room(text.size()))); }
+  void Put(char c) { Put(std::string_view(&c, 1)); }
+  size_t Size() const { return used_; }
+
+ private:
+  std::string& bytes_;
+  size_t used_ = 0;
 };
 
 // The four stored bytes of an id as the header report shows them: read as a little-endian number.
@@ -116,6 +147,32 @@ std::string DateBookLine(const DateBookRecord& r) {
   return line + ": " + Shown(r.description);
 }
 
+// The longest value of each field 1..n (index 0 unused) over records [from, to), record by record, so that each
+// record's bytes are gone through once, in order.
+std::vector<size_t> LongestValues(const TJFILE& db, int n, int from, int to) {
+  std::vector<size_t> longest(static_cast<size_t>(n) + 1, 0);
+  for (int r = from; r < to; ++r) {
+    for (int i = 1; i <= n; ++i) {
+      size_t& w = longest[static_cast<size_t>(i)];
+      w = std::max(w, db.FieldValueView(i, r).size());
+    }
+  }
+  return longest;
+}
+
+// The same over all records: the later half on a thread of its own once there are enough records to pay for it
+// (each thread reads only its own records).
+std::vector<size_t> LongestValues(const TJFILE& db, int n, int records) {
+  if (records < kRecordsPerChunk) return LongestValues(db, n, 1, records + 1);
+  const int middle = 1 + records / 2;
+  std::future<std::vector<size_t>> later =
+      std::async(std::launch::async, [&db, n, middle, records] { return LongestValues(db, n, middle, records + 1); });
+  std::vector<size_t> longest = LongestValues(db, n, 1, middle);
+  const std::vector<size_t> longest_later = later.get();
+  for (size_t i = 0; i < longest.size(); ++i) longest[i] = std::max(longest[i], longest_later[i]);
+  return longest;
+}
+
 }  // namespace
 
 void PrintHeaderReport(TPalmPilotDB& db) {
@@ -171,15 +228,9 @@ void PrintJFileReport(const TJFILE& db) {
   out.Line(std::string("Read/Only        : ") + (db.GetReadOnly() ? "TRUE" : "FALSE"));
   out.Line();
 
-  std::vector<size_t> width(static_cast<size_t>(n) + 1, 0);
+  std::vector<size_t> width = LongestValues(db, n, records);
   size_t longest_name = 0;
   size_t longest_list_name = 0;
-  // Record by record, so that each record's bytes are gone through once, in order.
-  for (int r = 1; r <= records; ++r) {
-    for (int i = 1; i <= n; ++i) {
-      width[static_cast<size_t>(i)] = std::max(width[static_cast<size_t>(i)], db.FieldValueView(i, r).size());
-    }
-  }
   for (int i = 1; i <= n; ++i) {
     const std::string name = db.GetFieldName(i);
     size_t& w = width[static_cast<size_t>(i)];
@@ -211,32 +262,56 @@ void PrintJFileReport(const TJFILE& db) {
   }
   out.Line(head);
 
-  std::vector<bool> is_boolean(static_cast<size_t>(n) + 1, false);
-  for (int i = 1; i <= n; ++i) is_boolean[static_cast<size_t>(i)] = db.GetFieldType(i) == field_type::kBoolean;
-  // Record lines depend on nothing but their record, so they are made in chunks on both cores.
-  PutInChunks(1, records + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
-    std::string line;
-    std::string shown;
+  // Each column's width to pad its values to (none for the last) and whether its values show other than stored.
+  struct Column {
+    size_t pad = 0;
+    bool boolean = false;
+  };
+  std::vector<Column> columns(static_cast<size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    columns[static_cast<size_t>(i)] = {i != n ? width[static_cast<size_t>(i)] : 0,
+                                       db.GetFieldType(i) == field_type::kBoolean};
+  }
+  const ConsoleTextWriter shown(true, CurrentConsoleCharset());
+  // Record lines depend on nothing but their record, so they are made in chunks on both cores, each chunk's lines
+  // written straight into the memory it is handed on in. A chunk of lines at their longest holds one and a half
+  // blocks of standard output, so that it reaches the output without another copy while its lines average two
+  // thirds of that; the memory a chunk takes stays bounded by its longest lines.
+  size_t longest_line = kLineFrame;
+  for (int i = 1; i <= n; ++i) longest_line += 1 + width[static_cast<size_t>(i)];
+  const size_t lines = BlockWriter::kDefaultBlock * 3 / 2 / longest_line + 1;
+  const int per_chunk = static_cast<int>(std::clamp<size_t>(lines, kRecordsPerChunk, kMaxRecords));
+  // Room for a chunk of lines at their longest, and a quarter more for characters of more than one byte.
+  const size_t chunk_bytes = static_cast<size_t>(per_chunk) * longest_line / 4 * 5;
+  PutChunksMadeInto(1, records + 1, per_chunk, [&](int from, int to, std::string& bytes) {
+    LineBuffer buffer(bytes, chunk_bytes);
     for (int r = from; r < to; ++r) {
-      line = RecordNumber(r);
-      line += ' ';
-      line += HexLong(db.RecordOffset(r));
+      buffer.Put(RecordNumber(r));
+      buffer.Put(' ');
+      buffer.Put(HexLong(db.RecordOffset(r)));
       for (int i = 1; i <= n; ++i) {
-        const size_t column = static_cast<size_t>(i);
+        const Column& column = columns[static_cast<size_t>(i)];
+        const size_t w = column.pad;
         // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
         std::string_view value = db.FieldValueView(i, r);
-        if (is_boolean[column]) {
-          shown = db.GetDisplayValue(i, r);
-          if (i != n) shown.resize(width[column], ' ');
-          value = shown;
+        if (column.boolean) {
+          value = db.DisplayValueView(i, r);
+          if (i != n) value = value.substr(0, w);
         }
-        line += ' ';
-        AppendDatabaseTextToConsole(line, value, true);
-        if (i != n && value.size() < width[column]) line.append(width[column] - value.size(), ' ');
+        char* at = buffer.Room(1 + ConsoleTextWriter::Room(value.size()) + w + sizeof kBlanks);
+        *at++ = ' ';
+        at = shown.Write(at, value);
+        // The blanks up to the column's width, written sixteen at a time into the room to spare.
+        if (value.size() < w) {
+          const size_t blanks = w - value.size();
+          for (size_t k = 0; k < blanks; k += sizeof kBlanks) std::memcpy(at + k, kBlanks, sizeof kBlanks);
+          at += blanks;
+        }
+        buffer.Used(at);
       }
-      line += "\r\n";
-      lines.Put(line);
+      buffer.Put("\r\n");
     }
+    return buffer.Size();
   }, out.Writer());
 }
 
