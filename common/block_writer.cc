@@ -4,30 +4,22 @@
 #include <cstring>
 #include <utility>
 
+#include "common/chunk_buffer.h"
 #include "platform/file_io.h"
 
 namespace jf {
 
 void BlockWriter::PutReplacing(std::string_view text, char from, char to) {
   const size_t start = buffer_.size();
-  buffer_ += text;
-  // Most texts hold no such byte at all, which memchr finds out fastest.
-  char* const end = buffer_.data() + buffer_.size();
-  for (char* p = buffer_.data() + start; p < end; ++p) {
-    p = static_cast<char*>(std::memchr(p, static_cast<unsigned char>(from), static_cast<size_t>(end - p)));
-    if (p == nullptr) break;
-    *p = to;
-  }
+  buffer_.resize(start + text.size());
+  CopyReplacing(buffer_.data() + start, text, from, to);
   SpillWhenFull();
 }
 
 void BlockWriter::PutDoubling(std::string_view text, char c) {
-  for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c)) {
-    buffer_ += text.substr(0, at + 1);
-    buffer_ += c;
-    text.remove_prefix(at + 1);
-  }
-  buffer_ += text;
+  const size_t start = buffer_.size();
+  buffer_.resize(start + 2 * text.size());
+  buffer_.resize(static_cast<size_t>(CopyDoubling(buffer_.data() + start, text, c) - buffer_.data()));
   SpillWhenFull();
 }
 

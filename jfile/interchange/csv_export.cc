@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "common/block_writer.h"
+#include "common/chunk_buffer.h"
 #include "common/chunked_output.h"
 #include "common/dates.h"
 #include "base/errors.h"
@@ -228,59 +229,71 @@ void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, Byte
   for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
   const DateSample sample = ProbeDateSample();
 
-  BlockWriter out(sink);
-  // A text that is already in the file's form (line feeds substituted in Windows-1252) in double quotes; in
-  // UTF-8 a quote inside is written twice.
-  auto put_quoted = [utf8](BlockWriter& to, std::string_view text, bool last) {
-    to.Put('"');
-    if (utf8) {
-      to.PutDoubling(text, '"');
-    } else {
-      to.Put(text);
+  // How a value stands between its double quotes: as it is, with its double quotes written twice (UTF-8), or
+  // with its line feeds substituted (the values of a Windows-1252 file, whose texts are otherwise as stored).
+  enum class Quoting { kAsIs, kDoubling, kSubstituting };
+  const Quoting texts = utf8 ? Quoting::kDoubling : Quoting::kAsIs;
+  const Quoting values = utf8 ? Quoting::kDoubling : Quoting::kSubstituting;
+  auto put_quoted = [](ChunkBuffer& to, std::string_view text, Quoting quoting, bool last) {
+    char* at = to.Room(2 * text.size() + 3);
+    *at++ = '"';
+    switch (quoting) {
+      case Quoting::kAsIs:
+        at = std::copy(text.begin(), text.end(), at);
+        break;
+      case Quoting::kDoubling:
+        at = CopyDoubling(at, text, '"');
+        break;
+      case Quoting::kSubstituting:
+        at = CopyReplacing(at, text, '\n', kLineFeedSubstitute);
+        break;
     }
-    to.Put('"');
-    if (!last) to.Put(',');
+    *at++ = '"';
+    if (!last) *at++ = ',';
+    to.Used(at);
   };
-  for (size_t k = 0; k < fields.size(); ++k) put_quoted(out, db.GetFieldName(fields[k]), k + 1 == fields.size());
-  out.Put(kLineEnd);
-  // Lines depend on nothing but their record, so they are made in chunks on both cores.
+  BlockWriter out(sink);
+  std::string head_bytes;
+  ChunkBuffer head(head_bytes);
+  for (size_t k = 0; k < fields.size(); ++k) {
+    put_quoted(head, db.GetFieldName(fields[k]), texts, k + 1 == fields.size());
+  }
+  head.Put(kLineEnd);
+  out.Put(std::string_view(head_bytes.data(), head.Size()));
+  // Lines depend on nothing but their record, so they are made in chunks on both cores, straight into the memory
+  // each chunk is handed on in.
   DateCacheShelf date_caches;
-  PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& lines) {
+  PutChunksMadeInto(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, std::string& bytes) {
     constexpr size_t kMaxRememberedDates = 1 << 16;
     DateCacheShelf::Lease lease(date_caches);
     ExportedDates& exported_dates = *lease;
     std::array<char, kPlainDateLength> plain_date;
+    ChunkBuffer lines(bytes);
     for (int r = from; r < to; ++r) {
       for (size_t k = 0; k < fields.size(); ++k) {
+        const bool last = k + 1 == fields.size();
         const std::string_view stored = db.FieldValueView(fields[k], r);
-        if (is_date[k]) {
-          if (PlainExportDate(stored, sample, plain_date)) {
-            put_quoted(lines, std::string_view(plain_date.data(), plain_date.size()), k + 1 == fields.size());
-            continue;
-          }
-          // Other dates repeat across records too: each distinct one is converted once.
-          auto known = exported_dates.find(stored);
-          if (known == exported_dates.end()) {
-            if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
-            std::string value(stored);
-            if (!utf8) value = SubstituteLineFeeds(std::move(value));
-            known = exported_dates.emplace(std::string(stored), ExportDate(value, sample)).first;
-          }
-          put_quoted(lines, known->second, k + 1 == fields.size());
+        if (!is_date[k]) {
+          put_quoted(lines, stored, values, last);
           continue;
         }
-        if (utf8) {
-          put_quoted(lines, stored, k + 1 == fields.size());
+        if (PlainExportDate(stored, sample, plain_date)) {
+          put_quoted(lines, std::string_view(plain_date.data(), plain_date.size()), texts, last);
           continue;
         }
-        // Most values are copied once, straight from the record, with their line feeds substituted on the way.
-        lines.Put('"');
-        lines.PutReplacing(stored, '\n', kLineFeedSubstitute);
-        lines.Put('"');
-        if (k + 1 != fields.size()) lines.Put(',');
+        // Other dates repeat across records too: each distinct one is converted once.
+        auto known = exported_dates.find(stored);
+        if (known == exported_dates.end()) {
+          if (exported_dates.size() >= kMaxRememberedDates) exported_dates.clear();
+          std::string value(stored);
+          if (!utf8) value = SubstituteLineFeeds(std::move(value));
+          known = exported_dates.emplace(std::string(stored), ExportDate(value, sample)).first;
+        }
+        put_quoted(lines, known->second, texts, last);
       }
       lines.Put(kLineEnd);
     }
+    return lines.Size();
   }, out);
   out.Flush();
 }

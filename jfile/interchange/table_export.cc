@@ -7,6 +7,7 @@
 #include "base/byte_words.h"
 #include "base/errors.h"
 #include "common/block_writer.h"
+#include "common/chunk_buffer.h"
 #include "common/chunked_output.h"
 #include "common/file_names.h"
 #include "common/strings.h"
@@ -40,13 +41,15 @@ size_t SkipCellPlain(std::string_view value, size_t at) {
   return at;
 }
 
-// A value as its HTML cell shows it. Line feeds and " - " share no character, so one pass over the value gives
-// what replacing the one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than
-// its blanks; one whose blank before was taken by the previous replacement does not count.
-void PutHtmlCellText(BlockWriter& out, std::string_view value) {
+// A value as its HTML cell shows it, written at to, which has room for HtmlCellRoom(value) bytes; returns the end
+// of what was written. Line feeds and " - " share no character, so one pass over the value gives what replacing the
+// one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than its blanks; one whose
+// blank before was taken by the previous replacement does not count.
+char* CopyHtmlCellText(char* to, std::string_view value) {
+  const auto put = [&to](std::string_view text) { to = std::copy(text.begin(), text.end(), to); };
   if (value.empty()) {
-    out.Put(kEmptyCell);
-    return;
+    put(kEmptyCell);
+    return to;
   }
   size_t plain = 0;  // start of the run of bytes that pass unchanged
   for (size_t at = 0; at < value.size(); ++at) {
@@ -55,26 +58,26 @@ void PutHtmlCellText(BlockWriter& out, std::string_view value) {
     if (at == value.size()) break;
     const char c = value[at];
     if (c == '\n') {
-      out.Put(value.substr(plain, at - plain));
-      out.Put(kLineBreak);
+      put(value.substr(plain, at - plain));
+      put(kLineBreak);
       plain = at + 1;
     } else if (c == '-' && at > plain && at + 1 < value.size() && value[at - 1] == ' ' && value[at + 1] == ' ') {
-      out.Put(value.substr(plain, at - 1 - plain));
-      out.Put(kSpacedHyphenCell);
+      put(value.substr(plain, at - 1 - plain));
+      put(kSpacedHyphenCell);
       plain = at + 2;
       ++at;
     }
   }
-  out.Put(value.substr(plain));
+  put(value.substr(plain));
+  return to;
 }
 
-void PutCell(BlockWriter& out, std::string_view text, bool as_html) {
+// The most bytes a value's cell text takes: a line feed becomes four bytes, " - " thirteen, nothing six.
+size_t HtmlCellRoom(std::string_view value) { return 5 * value.size() + sizeof kEmptyCell; }
+
+void PutCell(BlockWriter& out, std::string_view text) {
   out.Put("  <TD>");
-  if (as_html) {
-    PutHtmlCellText(out, text);
-  } else {
-    out.Put(text);
-  }
+  out.Put(text);
   out.Put("</TD>");
   out.Put(kLineEnd);
 }
@@ -109,21 +112,27 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
                    " ALIGN=CENTER><CENTER><H1>" + db.Header().name + "</H1></CENTER></TD>");
   PutLine(out, "</TR>");
   PutLine(out, "<TR>");
-  for (int32_t f : columns) PutCell(out, db.GetFieldName(f), false);
+  for (int32_t f : columns) PutCell(out, db.GetFieldName(f));
   PutLine(out, "</TR>");
   // A record's row: the markup between two cells goes out in one piece.
   std::vector<bool> is_boolean;
   for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean);
-  // Rows depend on nothing but their record, so they are made in chunks on both cores.
-  PutInChunks(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, BlockWriter& rows) {
+  // Rows depend on nothing but their record, so they are made in chunks on both cores, straight into the memory
+  // each chunk is handed on in.
+  PutChunksMadeInto(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, std::string& bytes) {
+    ChunkBuffer rows(bytes);
     for (int r = from; r < to; ++r) {
       rows.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
       for (size_t k = 0; k < columns.size(); ++k) {
-        PutHtmlCellText(rows, is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r));
-        rows.Put(k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n");
+        const std::string_view value =
+            is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r);
+        const std::string_view after = k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n";
+        char* at = CopyHtmlCellText(rows.Room(HtmlCellRoom(value) + after.size()), value);
+        rows.Used(std::copy(after.begin(), after.end(), at));
       }
-      PutLine(rows, "</TR>");
+      rows.Put("</TR>\r\n");
     }
+    return rows.Size();
   }, out);
   PutLine(out, "</TABLE>");
   out.Flush();

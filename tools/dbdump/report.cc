@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/block_writer.h"
+#include "common/chunk_buffer.h"
 #include "common/chunked_output.h"
 #include "common/coding.h"
 #include "common/dates.h"
@@ -55,29 +56,6 @@ constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 
 constexpr size_t kLineFrame = 4 + 1 + 8 + 2;
 // More records than a database holds.
 constexpr size_t kMaxRecords = 65536;
-// Lines written straight into a string's memory, which is used again from chunk to chunk: it only grows, and the
-// count of bytes in use says where the lines end.
-class LineBuffer {
- public:
-  // expected: the bytes the lines will most likely take, made room for at once (memory touched for the first time
-  // is slow, and growing step by step would touch it again and again).
-  LineBuffer(std::string& bytes, size_t expected) : bytes_(bytes) {
-    if (bytes_.size() < expected) bytes_.resize(expected);
-  }
-  // Room for n more bytes after those in use; Used then says where the bytes written into it end.
-  char* Room(size_t n) {
-    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
-    return bytes_.data() + used_;
-  }
-  void Used(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
-  void Put(std::string_view text) { Used(std::copy(text.begin(), text.end(), Room(text.size()))); }
-  void Put(char c) { Put(std::string_view(&c, 1)); }
-  size_t Size() const { return used_; }
-
- private:
-  std::string& bytes_;
-  size_t used_ = 0;
-};
 
 // The four stored bytes of an id as the header report shows them: read as a little-endian number.
 std::string StoredBytesHex(const FourBytes& id) { return HexLong(GetLittle32(id.data())); }
@@ -284,7 +262,7 @@ void PrintJFileReport(const TJFILE& db) {
   // Room for a chunk of lines at their longest, and a quarter more for characters of more than one byte.
   const size_t chunk_bytes = static_cast<size_t>(per_chunk) * longest_line / 4 * 5;
   PutChunksMadeInto(1, records + 1, per_chunk, [&](int from, int to, std::string& bytes) {
-    LineBuffer buffer(bytes, chunk_bytes);
+    ChunkBuffer buffer(bytes, chunk_bytes);
     for (int r = from; r < to; ++r) {
       buffer.Put(RecordNumber(r));
       buffer.Put(' ');
