@@ -269,10 +269,12 @@ void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, Byte
     ExportedDates& exported_dates = *lease;
     std::array<char, kPlainDateLength> plain_date;
     ChunkBuffer lines(bytes);
+    std::vector<std::string_view> record;
     for (int r = from; r < to; ++r) {
+      db.RecordValueViews(r, record);
       for (size_t k = 0; k < fields.size(); ++k) {
         const bool last = k + 1 == fields.size();
-        const std::string_view stored = db.FieldValueView(fields[k], r);
+        const std::string_view stored = ValueOf(record, fields[k]);
         if (!is_date[k]) {
           put_quoted(lines, stored, values, last);
           continue;

@@ -121,11 +121,13 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   // each chunk is handed on in.
   PutChunksMadeInto(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, std::string& bytes) {
     ChunkBuffer rows(bytes);
+    std::vector<std::string_view> record;
     for (int r = from; r < to; ++r) {
+      db.RecordValueViews(r, record);
       rows.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
       for (size_t k = 0; k < columns.size(); ++k) {
         const std::string_view value =
-            is_boolean[k] ? db.DisplayValueView(columns[k], r) : db.FieldValueView(columns[k], r);
+            is_boolean[k] ? db.DisplayValueView(columns[k], r) : ValueOf(record, columns[k]);
         const std::string_view after = k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n";
         char* at = CopyHtmlCellText(rows.Room(HtmlCellRoom(value) + after.size()), value);
         rows.Used(std::copy(after.begin(), after.end(), at));

@@ -450,6 +450,16 @@ std::string_view TJFILE::FieldValueView(int i, int r) const {
   return records_[static_cast<size_t>(r - 1)]->Get(i);
 }
 
+void TJFILE::RecordValueViews(int r, std::vector<std::string_view>& values) const {
+  values.resize(static_cast<size_t>(std::max(GetFieldCount(), 0)));
+  const bool held = r >= 1 && r <= RecordCount() && static_cast<size_t>(r) <= records_.size();
+  if (const TDATA* record = held ? records_[static_cast<size_t>(r - 1)].get() : nullptr) {
+    record->GetAll(values.data(), static_cast<int>(values.size()));
+  } else {
+    std::fill(values.begin(), values.end(), std::string_view());
+  }
+}
+
 void TJFILE::KeepBytes(SharedBytes bytes) {
   if (bytes && std::find(images_.begin(), images_.end(), bytes) == images_.end()) images_.push_back(std::move(bytes));
 }

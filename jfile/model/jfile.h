@@ -94,6 +94,9 @@ class TJFILE : public TPalmPilotDB {
   std::string GetFieldValue(int i, int r) const;
   // The same text without a copy; valid until the record is next changed.
   std::string_view FieldValueView(int i, int r) const;
+  // Every field's text of record r at once, values[i - 1] being FieldValueView(i, r) for i in 1..field count (all
+  // empty outside 1..record count); a record read whole costs less than its values one by one.
+  void RecordValueViews(int r, std::vector<std::string_view>& values) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
   void SetFieldValue(const std::string& value, int i, int r);
   // Keeps bytes for as long as the database lives, so that SetFieldValueShared may store views into them.
@@ -229,5 +232,10 @@ class TJFILE : public TPalmPilotDB {
   std::string false_text_ = "FALSE";
   bool loaded_ = false;
 };
+
+// Field i's text among a record's values as RecordValueViews gives them; empty outside 1..their count.
+inline std::string_view ValueOf(const std::vector<std::string_view>& values, int i) {
+  return i >= 1 && static_cast<size_t>(i) <= values.size() ? values[static_cast<size_t>(i - 1)] : std::string_view();
+}
 
 }  // namespace jf

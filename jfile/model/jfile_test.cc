@@ -158,9 +158,13 @@ TEST(LayoutFixtureTest, LoadsFieldsValuesAndSettings) {
       EXPECT_EQ(db->GetFieldType(static_cast<int>(i + 1)), c.types[i]);
     }
     ASSERT_EQ(db->RecordCount(), static_cast<int>(c.values.size()));
+    std::vector<std::string_view> record;
     for (size_t r = 0; r < c.values.size(); ++r) {
+      db->RecordValueViews(static_cast<int>(r + 1), record);
+      ASSERT_EQ(record.size(), c.names.size());
       for (size_t i = 0; i < c.values[r].size(); ++i) {
         EXPECT_EQ(db->GetFieldValue(static_cast<int>(i + 1), static_cast<int>(r + 1)), c.values[r][i]);
+        EXPECT_EQ(record[i], c.values[r][i]);
       }
     }
     EXPECT_EQ(db->GetCategory(), c.category);
@@ -577,8 +581,15 @@ TEST(ValueTest, OutOfRangeReadsEmptyAndWritesNothing) {
     if (i != 3) db->SetFieldValue("x", i, r);  // field 3 has room in the holder, beyond the field count
   }
   EXPECT_FALSE(db->IsModified());
+  std::vector<std::string_view> record(5, "unset");
+  for (int r : {0, 3, -1}) {
+    db->RecordValueViews(r, record);
+    EXPECT_EQ(record, std::vector<std::string_view>(2)) << r;
+  }
   db->SetFieldValue("x", 3, 1);
   EXPECT_EQ(db->GetFieldValue(3, 1), "");
+  db->RecordValueViews(1, record);
+  EXPECT_EQ(record.size(), 2u) << "the value beyond the field count is not one of the record's";
   db->SetFieldCount(3);
   EXPECT_EQ(db->GetFieldValue(3, 1), "x");
 }

@@ -110,6 +110,22 @@ std::string_view TDATA::PackedText(int i) const {
   return text.substr(0, PackedAsStored() ? text.size() - 1 : StoredLength(text));
 }
 
+void TDATA::GetAll(std::string_view* values, int n) const {
+  int i = 0;
+  if (packed()) {
+    const bool as_stored = PackedAsStored();
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(base_);
+    size_t at = static_cast<size_t>(packed_count_) * kLengthEntrySize;
+    for (int k = 0; k < packed_count_ && i < n; ++k) {
+      const std::string_view text(base_ + at, GetBig16(table + static_cast<size_t>(k) * kLengthEntrySize));
+      at += text.size();
+      if (k + 1 == packed_left_out_) continue;
+      values[i++] = text.substr(0, as_stored ? text.size() - 1 : StoredLength(text));
+    }
+  }
+  for (; i < n; ++i) values[i] = Get(i + 1);
+}
+
 void TDATA::UnpackRecord() {
   const int n = packed_count_;
   const int left_out = packed_left_out_;

@@ -48,6 +48,8 @@ class TDATA {
   explicit TDATA(int capacity = kMaxFields)
       : capacity_(static_cast<uint16_t>(std::clamp(capacity, 0, int{UINT16_MAX}))) {}
   std::string_view Get(int i) const;
+  // Texts 1..n into values[0..n), each as Get gives it, in one pass over a record read by ViewRecord.
+  void GetAll(std::string_view* values, int n) const;
   // Stores a copy of value.
   void Set(int i, std::string_view value);
   // The bytes that SetView's texts lie in, from base on; they must outlive the holder and never change.

@@ -22,6 +22,18 @@ std::string Joined(const std::optional<RecordPieces>& image) {
   return bytes;
 }
 
+// Texts 1..n as GetAll gives them at once, each checked against Get.
+std::vector<std::string> AllTexts(const TDATA& holder, int n) {
+  std::vector<std::string_view> views(static_cast<size_t>(n), "unset");
+  holder.GetAll(views.data(), n);
+  std::vector<std::string> texts;
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_EQ(views[static_cast<size_t>(i - 1)], holder.Get(i)) << i;
+    texts.emplace_back(views[static_cast<size_t>(i - 1)]);
+  }
+  return texts;
+}
+
 TEST(RecordHolderTest, TextsInsideTheCapacityOnly) {
   TDATA holder(3);
   holder.Set(2, "b");
@@ -91,6 +103,8 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
     TDATA in_order(3);
     in_order.ViewRecord(c.record, 3, longest);
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(in_order.Get(i), c.texts[static_cast<size_t>(i - 1)]);
+    EXPECT_EQ(AllTexts(in_order, 4), (std::vector<std::string>{c.texts[0], c.texts[1], c.texts[2], ""}));
+    EXPECT_EQ(AllTexts(in_order, 1), std::vector<std::string>{c.texts[0]});
     EXPECT_EQ(Joined(in_order.RecordImage()), c.as_stored ? c.record : "(none)");
     EXPECT_EQ(in_order.RecordImageCount(), 3);
     TDATA backwards(3);
@@ -102,6 +116,7 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
     EXPECT_EQ(changed.Get(1), c.texts[0]);
     EXPECT_EQ(changed.Get(2), "xyz");
     EXPECT_EQ(changed.Get(3), c.texts[2]);
+    EXPECT_EQ(AllTexts(changed, 3), (std::vector<std::string>{c.texts[0], "xyz", c.texts[2]}));
     EXPECT_FALSE(changed.RecordImage());
     EXPECT_TRUE(changed.IsView(1));
   }
@@ -136,6 +151,7 @@ TEST(RecordHolderTest, RecordViewedWithATextLeftOut) {
     EXPECT_EQ(taken.Get(1), c.texts[0]);
     EXPECT_EQ(taken.Get(3), "");
     EXPECT_EQ(Joined(taken.RecordImage()), c.image);
+    EXPECT_EQ(AllTexts(taken, 3), (std::vector<std::string>{c.texts[0], c.texts[1], ""}));
     taken.Set(3, "new");
     EXPECT_FALSE(taken.RecordImage());
     EXPECT_EQ(taken.Get(1), c.texts[0]);

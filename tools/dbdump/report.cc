@@ -263,7 +263,9 @@ void PrintJFileReport(const TJFILE& db) {
   const size_t chunk_bytes = static_cast<size_t>(per_chunk) * longest_line / 4 * 5;
   PutChunksMadeInto(1, records + 1, per_chunk, [&](int from, int to, std::string& bytes) {
     ChunkBuffer buffer(bytes, chunk_bytes);
+    std::vector<std::string_view> record;
     for (int r = from; r < to; ++r) {
+      db.RecordValueViews(r, record);
       buffer.Put(RecordNumber(r));
       buffer.Put(' ');
       buffer.Put(HexLong(db.RecordOffset(r)));
@@ -271,7 +273,7 @@ void PrintJFileReport(const TJFILE& db) {
         const Column& column = columns[static_cast<size_t>(i)];
         const size_t w = column.pad;
         // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
-        std::string_view value = db.FieldValueView(i, r);
+        std::string_view value = ValueOf(record, i);
         if (column.boolean) {
           value = db.DisplayValueView(i, r);
           if (i != n) value = value.substr(0, w);
