@@ -24,7 +24,7 @@ void BlockWriter::PutDoubling(std::string_view text, char c) {
 }
 
 void BlockWriter::PutThrough(std::string_view bytes) {
-  if (bytes.size() < block_) {
+  if (bytes.size() < std::min(block_, kThroughFrom)) {
     Put(bytes);
     return;
   }

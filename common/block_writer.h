@@ -14,6 +14,9 @@ namespace jf {
 class BlockWriter {
  public:
   static constexpr size_t kDefaultBlock = size_t{1} << 20;
+  // PutThrough hands a piece this large to the sink as it is, however large the block: a file replacement writes
+  // such a piece without gathering it (see kDirectWrite), so it is copied by no one on its way.
+  static constexpr size_t kThroughFrom = size_t{256} << 10;
 
   explicit BlockWriter(ByteSink& sink, size_t block = kDefaultBlock) : sink_(sink), block_(block) {
     buffer_.reserve(block);
@@ -36,7 +39,8 @@ class BlockWriter {
     buffer_.append(n, c);
     SpillWhenFull();
   }
-  // A large piece goes straight to the sink after what was gathered before it, without a copy.
+  // A large piece (a block, or kThroughFrom) goes straight to the sink after what was gathered before it, without a
+  // copy.
   void PutThrough(std::string_view bytes);
   // text with every byte from shown as to.
   void PutReplacing(std::string_view text, char from, char to);

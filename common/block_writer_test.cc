@@ -45,6 +45,20 @@ TEST(BlockWriterTest, SmallPiecesReachTheSinkInBlocksInOrder) {
   EXPECT_EQ(sink.writes[0], "abcd-----");
 }
 
+// A large piece passed through reaches the sink as its own write, after what was gathered; a smaller one is
+// gathered like any other.
+TEST(BlockWriterTest, LargePiecesPassThroughWhole) {
+  RecordingSink sink;
+  BlockWriter out(sink);
+  const std::string large(BlockWriter::kThroughFrom, 'L');
+  out.Put("a");
+  out.PutThrough(large);
+  out.PutThrough("small");
+  out.PutThrough(large);
+  out.Flush();
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"a", large, "small", large}));
+}
+
 TEST(BlockWriterTest, ReplacesEveryByteOfThePieceOnly) {
   RecordingSink sink;
   BlockWriter out(sink);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace jf {
@@ -45,6 +46,17 @@ TEST(ChunkBufferTest, CopiesReplacingOrDoublingEveryByteOfTheTextOnly) {
     end = CopyDoubling(out.data() + 1, c.text, '"');
     EXPECT_EQ(std::string(out.data() + 1, end), c.doubled) << c.text;
     EXPECT_EQ(std::string(end, out.data() + out.size()), std::string(out.data() + out.size() - end, '#'));
+  }
+  // Texts of several lengths with the byte at either end and inside; bytes that differ from it in one bit stay.
+  for (size_t n : {7u, 8u, 9u, 16u, 17u, 255u, 256u, 300u}) {
+    std::string text(n, '\x0b');
+    text.front() = text.back() = text[n / 2] = '\n';
+    text[1] = '\x8a';
+    std::string expected = text;
+    std::replace(expected.begin(), expected.end(), '\n', '|');
+    std::string out(n, '#');
+    EXPECT_EQ(CopyReplacing(out.data(), text, '\n', '|'), out.data() + n);
+    EXPECT_EQ(out, expected) << n;
   }
 }
 

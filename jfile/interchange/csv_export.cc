@@ -225,8 +225,8 @@ class DateCacheShelf {
 // Writes one CSV file's lines in the dialect's quoting; a UTF-8 file's characters are converted by its sink.
 void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, ByteSink& sink, bool utf8) {
   const std::vector<int32_t> fields = SelectedFields(selection);
-  std::vector<bool> is_date;
-  for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate);
+  std::vector<uint8_t> is_date;  // bytes, not bits: read for every value
+  for (int32_t f : fields) is_date.push_back(db.GetFieldType(f) == field_type::kDate ? 1 : 0);
   const DateSample sample = ProbeDateSample();
 
   // How a value stands between its double quotes: as it is, with its double quotes written twice (UTF-8), or
