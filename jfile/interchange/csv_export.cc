@@ -111,12 +111,18 @@ std::string ExportDate(const std::string& value, const DateSample& sample) {
          " " + PatternNumber(year, Replicate('0', kYearDigits));
 }
 
+// What the shortcut for plain dates made of a value: the date in text, the value itself (a date that is not
+// valid), or nothing, for a value that takes ExportDate's general way.
+enum class PlainDate { kConverted, kAsItStands, kOther };
+
 // ExportDate's result for a value of plain digits and two slashes whose parts are no longer than the sample's,
-// made without building texts: the parts then stand exactly where the sample's do. False for any other value,
-// and wherever a part read at the sample's places is not all digits or the date is not valid, so that those
-// take ExportDate's general way.
-bool PlainExportDate(std::string_view value, const DateSample& sample, std::array<char, kPlainDateLength>& text) {
-  if (!sample.usable || sample.length > static_cast<int>(kMaxPlainSample)) return false;
+// made without building texts: the parts then stand exactly where the sample's do, and the general way would read
+// the same numbers. kOther for any other value, and wherever a part read at the sample's places is not all
+// digits.
+PlainDate PlainExportDate(std::string_view value, const DateSample& sample,
+                          std::array<char, kPlainDateLength>& text) {
+  constexpr PlainDate kOther = PlainDate::kOther;
+  if (!sample.usable || sample.length > static_cast<int>(kMaxPlainSample)) return kOther;
   const std::array<int, 3> widths = {sample.first_slash - 1, sample.second_slash - sample.first_slash - 1,
                                      sample.length - sample.second_slash};
   std::array<char, kMaxPlainSample> padded;
@@ -137,15 +143,15 @@ bool PlainExportDate(std::string_view value, const DateSample& sample, std::arra
   for (size_t k = 0; k < value.size(); ++k) {
     const char c = value[k];
     if (c == '/') {
-      if (part == 2 || !close_part(k)) return false;
+      if (part == 2 || !close_part(k)) return kOther;
       padded[filled++] = '/';
       ++part;
       part_start = k + 1;
     } else if (c < '0' || c > '9') {
-      return false;
+      return kOther;
     }
   }
-  if (part != 2 || !close_part(value.size())) return false;
+  if (part != 2 || !close_part(value.size())) return kOther;
   // The number of width digits at position at (from 1), as ExportDate reads it; -1 when they are not all digits.
   auto number_at = [&](int at, int width) {
     const size_t start = static_cast<size_t>(at - 1);
@@ -161,16 +167,16 @@ bool PlainExportDate(std::string_view value, const DateSample& sample, std::arra
   int year = number_at(sample.year_at, kYearDigits);
   const int month = number_at(sample.month_at, kMonthDigits);
   const int day = number_at(sample.day_at, kDayDigits);
-  if (year < 0 || month < 0 || day < 0) return false;
+  if (year < 0 || month < 0 || day < 0) return kOther;
   if (year < 100) year += year < kCenturyPivot ? 2000 : 1900;
-  if (!IsValidDate(year, month, day)) return false;
+  if (!IsValidDate(year, month, day)) return PlainDate::kAsItStands;
   const char* abbreviation = kMonthAbbreviations[static_cast<size_t>(month - 1)];
   const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
   text = {digit(day / 10), digit(day),        ' ',
           abbreviation[0], abbreviation[1],   abbreviation[2],
           ' ',             digit(year / 1000), digit(year / 100),
           digit(year / 10), digit(year)};
-  return true;
+  return PlainDate::kConverted;
 }
 
 // Items joined by commas.
@@ -279,8 +285,12 @@ void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, Byte
           put_quoted(lines, stored, values, last);
           continue;
         }
-        if (PlainExportDate(stored, sample, plain_date)) {
-          put_quoted(lines, std::string_view(plain_date.data(), plain_date.size()), texts, last);
+        const PlainDate plain = PlainExportDate(stored, sample, plain_date);
+        if (plain != PlainDate::kOther) {
+          // A date that is not valid stays as it is: it holds nothing but digits and slashes.
+          put_quoted(lines, plain == PlainDate::kConverted ? std::string_view(plain_date.data(), plain_date.size())
+                                                           : stored,
+                     texts, last);
           continue;
         }
         // Other dates repeat across records too: each distinct one is converted once.
@@ -305,7 +315,14 @@ void WriteCsvLines(const TJFILE& db, const std::vector<int32_t>& selection, Byte
 std::string ExportDateText(const std::string& value) {
   const DateSample sample = ProbeDateSample();
   std::array<char, kPlainDateLength> text;
-  if (PlainExportDate(value, sample, text)) return std::string(text.data(), text.size());
+  switch (PlainExportDate(value, sample, text)) {
+    case PlainDate::kConverted:
+      return std::string(text.data(), text.size());
+    case PlainDate::kAsItStands:
+      return value;
+    case PlainDate::kOther:
+      break;
+  }
   return ExportDate(value, sample);
 }
 
