@@ -42,9 +42,17 @@ constexpr int kCenturyPivot = 80;
 constexpr std::array<const char*, 12> kMonthAbbreviations = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// "DD Mon YYYY", and the longest sample the shortcut for plain dates takes.
+// "DD Mon YYYY".
 constexpr size_t kPlainDateLength = 11;
-constexpr size_t kMaxPlainSample = 32;
+
+// A run of digits digits from offset on in part part (0 to 2) of a date whose parts are padded with zeros to the
+// sample's widths; whole when it is the whole part.
+struct DatePlace {
+  int part = 0;
+  int offset = 0;
+  int digits = 0;
+  bool whole = false;
+};
 
 // Where the parts of a date stand in the short date format, probed once per export. Positions count from 1.
 struct DateSample {
@@ -55,7 +63,30 @@ struct DateSample {
   int year_at = 0;
   int month_at = 0;
   int day_at = 0;
+  // For the shortcut for plain dates: the widths of the three parts, and where the year, month and day are read
+  // from them; plain_usable is false when a number would be read across a slash or from past the end.
+  bool plain_usable = false;
+  std::array<int, 3> widths{};
+  DatePlace year;
+  DatePlace month;
+  DatePlace day;
 };
+
+// Where the number of width digits at position at (from 1) of the sample lies; false when it is not within one
+// part.
+bool PlaceInSample(const DateSample& sample, int at, int width, DatePlace& place) {
+  const std::array<int, 3> starts = {0, sample.first_slash, sample.second_slash};
+  const int start = at - 1;
+  const int end = std::min(sample.length, start + width);
+  for (int p = 0; p < 3; ++p) {
+    const int part_width = sample.widths[static_cast<size_t>(p)];
+    if (start >= starts[static_cast<size_t>(p)] && start < end && end <= starts[static_cast<size_t>(p)] + part_width) {
+      place = {p, start - starts[static_cast<size_t>(p)], end - start, end - start == part_width};
+      return true;
+    }
+  }
+  return false;
+}
 
 DateSample ProbeDateSample() {
   DateSample sample;
@@ -67,6 +98,13 @@ DateSample ProbeDateSample() {
   sample.month_at = TextPosFrom(text, kSampleMonthText, 1);
   sample.day_at = TextPosFrom(text, kSampleDayText, 1);
   sample.usable = sample.second_slash != 0 && sample.year_at != 0 && sample.month_at != 0 && sample.day_at != 0;
+  if (!sample.usable) return sample;
+  sample.widths = {sample.first_slash - 1, sample.second_slash - sample.first_slash - 1,
+                   sample.length - sample.second_slash};
+  sample.plain_usable = sample.widths[0] > 0 && sample.widths[1] > 0 && sample.widths[2] > 0 &&
+                        PlaceInSample(sample, sample.year_at, kYearDigits, sample.year) &&
+                        PlaceInSample(sample, sample.month_at, kMonthDigits, sample.month) &&
+                        PlaceInSample(sample, sample.day_at, kDayDigits, sample.day);
   return sample;
 }
 
@@ -116,58 +154,44 @@ std::string ExportDate(const std::string& value, const DateSample& sample) {
 enum class PlainDate { kConverted, kAsItStands, kOther };
 
 // ExportDate's result for a value of plain digits and two slashes whose parts are no longer than the sample's,
-// made without building texts: the parts then stand exactly where the sample's do, and the general way would read
-// the same numbers. kOther for any other value, and wherever a part read at the sample's places is not all
-// digits.
+// made without building texts: the parts padded with zeros then stand exactly where the sample's do, and the
+// general way would read the same numbers at the sample's places. kOther for any other value, and for any value
+// when a number would be read across a slash.
 PlainDate PlainExportDate(std::string_view value, const DateSample& sample,
                           std::array<char, kPlainDateLength>& text) {
   constexpr PlainDate kOther = PlainDate::kOther;
-  if (!sample.usable || sample.length > static_cast<int>(kMaxPlainSample)) return kOther;
-  const std::array<int, 3> widths = {sample.first_slash - 1, sample.second_slash - sample.first_slash - 1,
-                                     sample.length - sample.second_slash};
-  std::array<char, kMaxPlainSample> padded;
-  size_t part = 0;
-  size_t part_start = 0;
-  size_t filled = 0;
-  // Copies the digits [part_start, end) of value, after the zeros that pad them to the part's width.
-  auto close_part = [&](size_t end) {
-    const size_t digits = end - part_start;
-    if (digits == 0 || digits > static_cast<size_t>(widths[part])) return false;
-    const size_t zeros = static_cast<size_t>(widths[part]) - digits;
-    std::fill_n(padded.begin() + static_cast<std::ptrdiff_t>(filled), zeros, '0');
-    std::copy_n(value.begin() + static_cast<std::ptrdiff_t>(part_start), digits,
-                padded.begin() + static_cast<std::ptrdiff_t>(filled + zeros));
-    filled += zeros + digits;
-    return true;
-  };
-  for (size_t k = 0; k < value.size(); ++k) {
-    const char c = value[k];
-    if (c == '/') {
-      if (part == 2 || !close_part(k)) return kOther;
-      padded[filled++] = '/';
-      ++part;
-      part_start = k + 1;
-    } else if (c < '0' || c > '9') {
-      return kOther;
-    }
+  if (!sample.plain_usable) return kOther;
+  // The parts' numbers and where their digits start and end.
+  std::array<int, 3> numbers{};
+  std::array<const char*, 3> starts{};
+  std::array<int, 3> lengths{};
+  const char* p = value.data();
+  const char* const end = p + value.size();
+  for (size_t part = 0; part < 3; ++part) {
+    const char* const start = p;
+    unsigned n = 0;
+    for (; p < end && static_cast<unsigned char>(*p - '0') < 10; ++p) n = n * 10 + static_cast<unsigned>(*p - '0');
+    const int length = static_cast<int>(p - start);
+    if (length == 0 || length > sample.widths[part]) return kOther;
+    if (part < 2 ? p == end || *p++ != '/' : p != end) return kOther;
+    numbers[part] = static_cast<int>(n);  // taken only for a whole part, of at most four digits
+    starts[part] = start;
+    lengths[part] = length;
   }
-  if (part != 2 || !close_part(value.size())) return kOther;
-  // The number of width digits at position at (from 1), as ExportDate reads it; -1 when they are not all digits.
-  auto number_at = [&](int at, int width) {
-    const size_t start = static_cast<size_t>(at - 1);
-    const size_t end = std::min(filled, start + static_cast<size_t>(width));
-    if (start >= end) return -1;
+  // The number at a place: the part's own number, or the digits of the part padded with zeros to its width.
+  const auto number = [&](const DatePlace& place) {
+    const size_t part = static_cast<size_t>(place.part);
+    if (place.whole) return numbers[part];
+    const int zeros = sample.widths[part] - lengths[part];
     int n = 0;
-    for (size_t k = start; k < end; ++k) {
-      if (padded[k] < '0' || padded[k] > '9') return -1;
-      n = n * 10 + (padded[k] - '0');
+    for (int j = place.offset; j < place.offset + place.digits; ++j) {
+      n = n * 10 + (j < zeros ? 0 : starts[part][j - zeros] - '0');
     }
     return n;
   };
-  int year = number_at(sample.year_at, kYearDigits);
-  const int month = number_at(sample.month_at, kMonthDigits);
-  const int day = number_at(sample.day_at, kDayDigits);
-  if (year < 0 || month < 0 || day < 0) return kOther;
+  int year = number(sample.year);
+  const int month = number(sample.month);
+  const int day = number(sample.day);
   if (year < 100) year += year < kCenturyPivot ? 2000 : 1900;
   if (!IsValidDate(year, month, day)) return PlainDate::kAsItStands;
   const char* abbreviation = kMonthAbbreviations[static_cast<size_t>(month - 1)];

@@ -161,7 +161,8 @@ TEST(ExportDateTextTest, ShortcutAgreesWithTheGeneralWay) {
   const std::string previous = ShortDateFormat();
   std::mt19937 random(7);
   const std::string symbols = "0123456789/ -$a";
-  for (const char* format : {"MM/dd/yyyy", "M/d/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/M/d", "MM/yyyy/dd"}) {
+  for (const char* format :
+       {"MM/dd/yyyy", "M/d/yyyy", "dd/MM/yyyy", "yyyy/MM/dd", "yyyy/M/d", "MM/yyyy/dd", "dd/MMyyyy/dd"}) {
     SetDateTimeFormats(format, "HH:mm:ss");
     for (int n = 0; n < 100000; ++n) {
       std::string value;
