@@ -121,8 +121,9 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
     EXPECT_TRUE(changed.IsView(1));
   }
   // A holder with fewer places than the record's texts keeps the texts it has slots for.
+  const std::string three = Hex(R"(0002 0002 0002 "a" 00 "b" 00 "c" 00)");
   TDATA small(2);
-  small.ViewRecord(Hex(R"(0002 0002 0002 "a" 00 "b" 00 "c" 00)"), 3, 2);
+  small.ViewRecord(three, 3, 2);
   EXPECT_EQ(small.RecordImageCount(), 0);
 }
 
@@ -159,8 +160,9 @@ TEST(RecordHolderTest, RecordViewedWithATextLeftOut) {
     EXPECT_EQ(taken.Get(3), "new");
     EXPECT_FALSE(taken.ViewRecordOf(source, 0)) << "a holder with texts";
   }
+  const std::string nul_inside_bytes = Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)");
   TDATA nul_inside(3);
-  nul_inside.ViewRecord(Hex(R"(0005 0002 0001 "a" 00 "bc" 00 "d" 00 00)"), 3, 5);
+  nul_inside.ViewRecord(nul_inside_bytes, 3, 5);
   TDATA taken(3);
   EXPECT_FALSE(taken.ViewRecordOf(nul_inside, 2));
   EXPECT_FALSE(taken.ViewRecordOf(source, 4));
