@@ -9,14 +9,35 @@
 #include "base/errors.h"
 #include "common/coding.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define JF_RECORD_SSE2 1
+#endif
+
 namespace jf {
 
 namespace {
 
-// The number of NUL bytes in bytes, eight at a time.
+// The number of NUL bytes in bytes, sixteen or eight at a time.
 size_t CountZeroBytes(std::string_view bytes) {
   size_t zeros = 0;
   size_t k = 0;
+#ifdef JF_RECORD_SSE2
+  // Sixteen bytes at a time: each zero byte takes one from its lane of a count, which is summed before a lane can
+  // overflow.
+  constexpr size_t kBlock = 16;
+  constexpr size_t kBlocksPerSum = 255;
+  const __m128i zero = _mm_setzero_si128();
+  while (k + kBlock <= bytes.size()) {
+    __m128i counts = _mm_setzero_si128();
+    for (size_t blocks = 0; blocks < kBlocksPerSum && k + kBlock <= bytes.size(); ++blocks, k += kBlock) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + k));
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, zero));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    zeros += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+  }
+#endif
   for (; k + sizeof(uint64_t) <= bytes.size(); k += sizeof(uint64_t)) {
     zeros += static_cast<size_t>(ZeroBytesInWord(LoadWord(bytes.data() + k)));
   }

@@ -127,6 +127,26 @@ TEST(RecordHolderTest, RecordReadFromItsStoredBytes) {
   EXPECT_EQ(small.RecordImageCount(), 0);
 }
 
+// A NUL inside a long text is found wherever it stands: the bytes are counted many at a time, then one by one.
+TEST(RecordHolderTest, NulInsideALongTextFoundAnywhere) {
+  const size_t long_length = 5000;  // past a count that is summed after 255 blocks of sixteen bytes
+  std::string record;
+  record += static_cast<char>(long_length >> 8);
+  record += static_cast<char>(long_length & 0xFF);
+  record += Hex("0002");
+  record += std::string(long_length - 1, 'x') + '\0' + "y" + '\0';
+  for (size_t nul_at : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{4079}, size_t{4080}, size_t{4990},
+                        long_length - 2, long_length}) {
+    std::string bytes = record;
+    if (nul_at < long_length) bytes[4 + nul_at] = '\0';  // else the text has none inside
+    TDATA holder(2);
+    ASSERT_TRUE(holder.ViewRecord(bytes, 2, long_length));
+    EXPECT_EQ(holder.RecordImage().has_value(), nul_at == long_length) << nul_at;
+    EXPECT_EQ(holder.Get(1).size(), std::min(nul_at, long_length - 1)) << nul_at;
+    EXPECT_EQ(holder.Get(2), "y");
+  }
+}
+
 // A record viewed with one text left out reads as the record without it, before and after a change, and its
 // image is the bytes of that shorter record; only a record whose bytes are as stored can be viewed so.
 TEST(RecordHolderTest, RecordViewedWithATextLeftOut) {
