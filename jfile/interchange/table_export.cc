@@ -31,14 +31,23 @@ void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(kLineEnd);
 }
 
-// Skips from at over whole eight-byte words that hold neither a line feed nor a hyphen: where it stops, such a
-// byte may stand in the next eight, or fewer than eight bytes are left.
+// Skips from at over bytes that are neither line feeds nor hyphens, eight at a time, the last fewer than eight at
+// once: where it stops, short of the end, such a byte may stand in the next eight.
 size_t SkipCellPlain(std::string_view value, size_t at) {
   for (; at + sizeof(uint64_t) <= value.size(); at += sizeof(uint64_t)) {
     const uint64_t word = LoadWord(value.data() + at);
-    if (WordHoldsByte(word, '\n') || WordHoldsByte(word, '-')) break;
+    if (WordHoldsByte(word, '\n') || WordHoldsByte(word, '-')) return at;
   }
-  return at;
+  if (at == value.size()) return at;
+  if (value.size() >= sizeof(uint64_t)) {
+    // The last eight bytes: those before at were found plain already.
+    const uint64_t word = LoadWord(value.data() + value.size() - sizeof(uint64_t));
+    return WordHoldsByte(word, '\n') || WordHoldsByte(word, '-') ? at : value.size();
+  }
+  for (size_t k = at; k < value.size(); ++k) {
+    if (value[k] == '\n' || value[k] == '-') return at;
+  }
+  return value.size();
 }
 
 // A value as its HTML cell shows it, written at to, which has room for HtmlCellRoom(value) bytes; returns the end
@@ -115,8 +124,8 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
   for (int32_t f : columns) PutCell(out, db.GetFieldName(f));
   PutLine(out, "</TR>");
   // A record's row: the markup between two cells goes out in one piece.
-  std::vector<bool> is_boolean;
-  for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean);
+  std::vector<uint8_t> is_boolean;  // bytes, not bits: read for every value
+  for (int32_t f : columns) is_boolean.push_back(db.GetFieldType(f) == field_type::kBoolean ? 1 : 0);
   // Rows depend on nothing but their record, so they are made in chunks on both cores, straight into the memory
   // each chunk is handed on in.
   PutChunksMadeInto(1, db.RecordCount() + 1, kRecordsPerChunk, [&](int from, int to, std::string& bytes) {
@@ -126,8 +135,8 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
       db.RecordValueViews(r, record);
       rows.Put(columns.empty() ? "<TR>\r\n" : "<TR>\r\n  <TD>");
       for (size_t k = 0; k < columns.size(); ++k) {
-        const std::string_view value =
-            is_boolean[k] ? db.DisplayValueView(columns[k], r) : ValueOf(record, columns[k]);
+        std::string_view value = ValueOf(record, columns[k]);
+        if (is_boolean[k]) value = db.DisplayText(columns[k], value);
         const std::string_view after = k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n";
         char* at = CopyHtmlCellText(rows.Room(HtmlCellRoom(value) + after.size()), value);
         rows.Used(std::copy(after.begin(), after.end(), at));

@@ -288,13 +288,14 @@ void TJFILE::Report(const std::string&, const std::vector<std::string>&) {}
 
 std::string TJFILE::GetDisplayValue(int i, int r) const { return std::string(DisplayValueView(i, r)); }
 
-std::string_view TJFILE::DisplayValueView(int i, int r) const {
-  const std::string_view value = FieldValueView(i, r);
+std::string_view TJFILE::DisplayValueView(int i, int r) const { return DisplayText(i, FieldValueView(i, r)); }
+
+std::string_view TJFILE::DisplayText(int i, std::string_view stored) const {
   if (GetFieldType(i) == field_type::kBoolean) {
-    if (value == kStoredTrue) return true_text_;
-    if (value == kStoredFalse) return false_text_;
+    if (stored == kStoredTrue) return true_text_;
+    if (stored == kStoredFalse) return false_text_;
   }
-  return value;
+  return stored;
 }
 
 void TJFILE::SetDataBaseMode(DataBaseMode mode) {

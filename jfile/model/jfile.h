@@ -49,6 +49,8 @@ class TJFILE : public TPalmPilotDB {
   // The same text without a copy: a view of the stored value or of TrueText/FalseText, valid until the record or
   // the texts next change.
   std::string_view DisplayValueView(int i, int r) const;
+  // A value stored in field i as shown (see DisplayValueView).
+  std::string_view DisplayText(int i, std::string_view stored) const;
 
   LibraryGeneration Generation() const { return generation_; }
   DataBaseMode GetDataBaseMode() const { return mode_; }

@@ -275,7 +275,7 @@ void PrintJFileReport(const TJFILE& db) {
         // Only a BOOLEAN value shows other than it is stored, and only it may be longer than its column.
         std::string_view value = ValueOf(record, i);
         if (column.boolean) {
-          value = db.DisplayValueView(i, r);
+          value = db.DisplayText(i, value);
           if (i != n) value = value.substr(0, w);
         }
         char* at = buffer.Room(1 + ConsoleTextWriter::Room(value.size()) + w + sizeof kBlanks);
