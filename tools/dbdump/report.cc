@@ -129,10 +129,12 @@ std::string DateBookLine(const DateBookRecord& r) {
 // record's bytes are gone through once, in order.
 std::vector<size_t> LongestValues(const TJFILE& db, int n, int from, int to) {
   std::vector<size_t> longest(static_cast<size_t>(n) + 1, 0);
+  std::vector<std::string_view> record;
   for (int r = from; r < to; ++r) {
+    db.RecordValueViews(r, record);
     for (int i = 1; i <= n; ++i) {
       size_t& w = longest[static_cast<size_t>(i)];
-      w = std::max(w, db.FieldValueView(i, r).size());
+      w = std::max(w, ValueOf(record, i).size());
     }
   }
   return longest;
