@@ -328,6 +328,9 @@ bool Merger::MergeRecords() {
     if (added_fields_.count(update_.GetFieldName(w)) != 0) continue;
     line_starts[static_cast<size_t>(w)] = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record ";
   }
+  // Each record's values are read at once, the master's again after each change to it.
+  std::vector<std::string_view> update_values;
+  std::vector<std::string_view> master_values;
   for (int f = 1; f <= records; ++f) {
     const std::string_view key = update_keys.Key(f);
     const int e = index.FirstWithKey(key);
@@ -335,15 +338,18 @@ bool Merger::MergeRecords() {
       NotePairing(f, e, key);
       bool filled = false;
       std::string record_text;  // RecordText for the lines, made when first needed
+      update_.RecordValueViews(f, update_values);
+      master_.RecordValueViews(e, master_values);
       for (int w = 1; w <= fields; ++w) {
-        const std::string_view view = update_.FieldValueView(w, f);
-        if (view.empty() || !master_.FieldValueView(w, e).empty()) continue;
+        const std::string_view view = ValueOf(update_values, w);
+        if (view.empty() || !ValueOf(master_values, w).empty()) continue;
         const std::string& start = line_starts[static_cast<size_t>(w)];
         if (!start.empty()) {
           if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
           Line(Shown(WithValue(start + record_text + "to ", view)));
         }
         master_.SetFieldValue(std::string(view), w, e);
+        master_.RecordValueViews(e, master_values);
         filled = true;
         if (w == 1) record_text.clear();  // the text may show field 1's value
       }
@@ -418,21 +424,26 @@ MergeOutcome Merger::Raw() {
     auto match = master_fields.find(UpperText(update_.GetFieldName(f)));
     if (match != master_fields.end()) target[static_cast<size_t>(f)] = match->second;
   }
+  // Each record's values are read at once, the master's again after each change to it.
+  std::vector<std::string_view> update_values;
+  std::vector<std::string_view> master_values;
   for (int i = 1; i <= update_.RecordCount(); ++i) {
     const std::string_view key = update_keys.Key(i);
     const int j = index.FirstWithKey(key);
     if (j == 0) continue;
     bool stored = false;
+    update_.RecordValueViews(i, update_values);
+    master_.RecordValueViews(j, master_values);
     for (int f = 1; f <= update_.GetFieldCount(); ++f) {
       const int g = target[static_cast<size_t>(f)];
       if (g == 0) continue;
       // Values are compared as they would be stored, so a "FALSE" typed into a BOOLEAN field is its "0".
       const bool update_boolean = update_.GetFieldType(f) == field_type::kBoolean;
       std::string converted;
-      std::string_view value = update_.FieldValueView(f, i);
+      std::string_view value = ValueOf(update_values, f);
       if (update_boolean) value = converted = update_.StoredFieldValue(std::string(value), f);
       if (value.empty() || (update_boolean && value == kStoredFalse)) continue;
-      const std::string_view current = master_.FieldValueView(g, j);
+      const std::string_view current = ValueOf(master_values, g);
       if (master_.GetFieldType(g) == field_type::kBoolean ? master_.StoredFieldValue(std::string(value), g) == current
                                                           : value == current) {
         continue;
@@ -443,6 +454,7 @@ MergeOutcome Merger::Raw() {
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
       Line(Shown(WithValue(text + "to ", value)));
       master_.SetFieldValue(std::string(value), g, j);
+      master_.RecordValueViews(j, master_values);
       stored = true;
     }
     if (stored) index.Update(j, master_keys.Key(j), std::string_view());
