@@ -144,6 +144,16 @@ void TDATA::GetAll(std::string_view* values, int n) const {
       values[i++] = text.substr(0, as_stored ? text.size() - 1 : StoredLength(text));
     }
   }
+  // A record with slots: each text from its slot, as Get reads it.
+  for (; i < n && !packed() && static_cast<size_t>(i) < slots_.size(); ++i) {
+    const Slot& slot = slots_[static_cast<size_t>(i)];
+    if ((slot.offset & kOwnBit) == 0) {
+      values[i] = std::string_view(base_ + slot.offset, slot.length);
+    } else {
+      values[i] = slot.length == 0 ? std::string_view()
+                                   : std::string_view(copies_->bytes).substr(slot.offset & ~kOwnBit, slot.length);
+    }
+  }
   for (; i < n; ++i) values[i] = Get(i + 1);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/tovaly/merger.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -328,9 +329,11 @@ bool Merger::MergeRecords() {
     if (added_fields_.count(update_.GetFieldName(w)) != 0) continue;
     line_starts[static_cast<size_t>(w)] = "Updating field " + QuoteIfBlank(master_.GetFieldName(w)) + " of record ";
   }
-  // Each record's values are read at once, the master's again after each change to it.
+  // Each record's values are read at once; of the master's only whether each is empty, which filling another
+  // field does not change.
   std::vector<std::string_view> update_values;
   std::vector<std::string_view> master_values;
+  std::vector<uint8_t> master_empty;
   for (int f = 1; f <= records; ++f) {
     const std::string_view key = update_keys.Key(f);
     const int e = index.FirstWithKey(key);
@@ -340,16 +343,17 @@ bool Merger::MergeRecords() {
       std::string record_text;  // RecordText for the lines, made when first needed
       update_.RecordValueViews(f, update_values);
       master_.RecordValueViews(e, master_values);
+      master_empty.assign(static_cast<size_t>(fields) + 1, 1);
+      for (int w = 1; w <= fields; ++w) master_empty[static_cast<size_t>(w)] = ValueOf(master_values, w).empty();
       for (int w = 1; w <= fields; ++w) {
         const std::string_view view = ValueOf(update_values, w);
-        if (view.empty() || !ValueOf(master_values, w).empty()) continue;
+        if (view.empty() || !master_empty[static_cast<size_t>(w)]) continue;
         const std::string& start = line_starts[static_cast<size_t>(w)];
         if (!start.empty()) {
           if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
           Line(Shown(WithValue(start + record_text + "to ", view)));
         }
         master_.SetFieldValue(std::string(view), w, e);
-        master_.RecordValueViews(e, master_values);
         filled = true;
         if (w == 1) record_text.clear();  // the text may show field 1's value
       }
