@@ -47,6 +47,40 @@ constexpr char kFalseText[] = "FALSE";
 constexpr char kStoredTrue[] = "1";
 constexpr char kStoredFalse[] = "0";
 
+// A record's texts as a writer stores them, read at once: each cut at its first NUL (when the holder may hold
+// one) and to limit; bytes() counts them with a NUL after each.
+class StoredTexts {
+ public:
+  StoredTexts(const TDATA& holder, int count, size_t limit) : count_(std::max(count, 0)) {
+    if (static_cast<size_t>(count_) > near_.size()) {
+      far_.resize(static_cast<size_t>(count_));
+      texts_ = far_.data();
+    }
+    holder.GetAll(texts_, count_);
+    if (holder.MayHoldNul()) {
+      for (int k = 0; k < count_; ++k) texts_[k] = texts_[k].substr(0, StoredLength(texts_[k]));
+    }
+    bytes_ = static_cast<size_t>(count_);
+    for (int k = 0; k < count_; ++k) {
+      std::string_view& text = texts_[k];
+      if (text.size() > limit) text.remove_suffix(text.size() - limit);
+      bytes_ += text.size();
+    }
+  }
+  StoredTexts(const StoredTexts&) = delete;
+  StoredTexts& operator=(const StoredTexts&) = delete;
+  int count() const { return count_; }
+  std::string_view operator[](int k) const { return texts_[k]; }
+  size_t bytes() const { return bytes_; }
+
+ private:
+  int count_;
+  std::array<std::string_view, kMaxFields> near_;
+  std::vector<std::string_view> far_;
+  std::string_view* texts_ = near_.data();
+  size_t bytes_ = 0;
+};
+
 }  // namespace
 
 TJFILE::TJFILE(LibraryGeneration generation) : generation_(generation) { TJFILE::InitHeader(); }
@@ -601,12 +635,7 @@ uint64_t TJFILE::RecordBytes(int r, size_t limit) const {
   const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
   if (holder == nullptr) return bytes + static_cast<uint64_t>(count);
   if (const std::optional<RecordPieces> image = WholeRecordImage(*holder, count, limit)) return image->size();
-  const bool scan = holder->MayHoldNul();
-  for (int i = 1; i <= count; ++i) {
-    const std::string_view value = holder->Get(i);
-    bytes += std::min(scan ? StoredLength(value) : value.size(), limit) + 1;
-  }
-  return bytes;
+  return bytes + StoredTexts(*holder, count, limit).bytes();
 }
 
 void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
@@ -646,23 +675,10 @@ std::optional<RecordPieces> TJFILE::WholeRecordImage(const TDATA& holder, int co
 void TJFILE::AppendRecord(std::string& out, const TDATA& holder, int count, size_t limit) const {
   if (count <= 0) return;
   const bool table = mode_ != DataBaseMode::STD;
-  const bool scan = holder.MayHoldNul();
-  // The texts are looked up once and cut; the record's room is then made in one step and filled in place.
-  std::array<std::string_view, kMaxFields> near;
-  std::vector<std::string_view> far;
-  std::string_view* texts = near.data();
-  if (static_cast<size_t>(count) > near.size()) {
-    far.resize(static_cast<size_t>(count));
-    texts = far.data();
-  }
+  // The texts are looked up at once and cut; the record's room is then made in one step and filled in place.
+  const StoredTexts texts(holder, count, limit);
   const size_t table_size = table ? static_cast<size_t>(count) * kLengthEntrySize : 0;
-  size_t size = table_size;
-  for (int i = 1; i <= count; ++i) {
-    const std::string_view value = holder.Get(i);
-    const std::string_view text = value.substr(0, std::min(scan ? StoredLength(value) : value.size(), limit));
-    texts[i - 1] = text;
-    size += text.size() + 1;
-  }
+  const size_t size = table_size + texts.bytes();
   const size_t start = out.size();
   out.resize(start + size);
   uint8_t* entry = reinterpret_cast<uint8_t*>(out.data() + start);

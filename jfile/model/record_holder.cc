@@ -143,18 +143,22 @@ void TDATA::GetAll(std::string_view* values, int n) const {
       if (k + 1 == packed_left_out_) continue;
       values[i++] = text.substr(0, as_stored ? text.size() - 1 : StoredLength(text));
     }
-  }
-  // A record with slots: each text from its slot, as Get reads it.
-  for (; i < n && !packed() && static_cast<size_t>(i) < slots_.size(); ++i) {
-    const Slot& slot = slots_[static_cast<size_t>(i)];
-    if ((slot.offset & kOwnBit) == 0) {
-      values[i] = std::string_view(base_ + slot.offset, slot.length);
-    } else {
-      values[i] = slot.length == 0 ? std::string_view()
-                                   : std::string_view(copies_->bytes).substr(slot.offset & ~kOwnBit, slot.length);
+  } else {
+    // Each text from its slot, as Get reads it.
+    const int slots = static_cast<int>(std::min(static_cast<size_t>(std::max(n, 0)), slots_.size()));
+    const char* const own = copies_ ? copies_->bytes.data() : nullptr;
+    for (; i < slots; ++i) {
+      const Slot& slot = slots_[static_cast<size_t>(i)];
+      if ((slot.offset & kOwnBit) == 0) {
+        values[i] = std::string_view(base_ + slot.offset, slot.length);
+      } else if (slot.length != 0) {
+        values[i] = std::string_view(own + (slot.offset & ~kOwnBit), slot.length);
+      } else {
+        values[i] = std::string_view();
+      }
     }
   }
-  for (; i < n; ++i) values[i] = Get(i + 1);
+  for (; i < n; ++i) values[i] = std::string_view();
 }
 
 void TDATA::UnpackRecord() {
