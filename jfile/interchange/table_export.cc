@@ -40,7 +40,7 @@ size_t SkipCellPlain(std::string_view value, size_t at) {
   }
   if (at == value.size()) return at;
   if (value.size() >= sizeof(uint64_t)) {
-    // The last eight bytes: those before at were found plain already.
+    // The last eight bytes, which cover those from at on; one before at that is neither only stops the skip.
     const uint64_t word = LoadWord(value.data() + value.size() - sizeof(uint64_t));
     return WordHoldsByte(word, '\n') || WordHoldsByte(word, '-') ? at : value.size();
   }
