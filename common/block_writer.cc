@@ -1,7 +1,6 @@
 #include "common/block_writer.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "common/chunk_buffer.h"
@@ -13,13 +12,6 @@ void BlockWriter::PutReplacing(std::string_view text, char from, char to) {
   const size_t start = buffer_.size();
   buffer_.resize(start + text.size());
   CopyReplacing(buffer_.data() + start, text, from, to);
-  SpillWhenFull();
-}
-
-void BlockWriter::PutDoubling(std::string_view text, char c) {
-  const size_t start = buffer_.size();
-  buffer_.resize(start + 2 * text.size());
-  buffer_.resize(static_cast<size_t>(CopyDoubling(buffer_.data() + start, text, c) - buffer_.data()));
   SpillWhenFull();
 }
 

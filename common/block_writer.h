@@ -44,8 +44,6 @@ class BlockWriter {
   void PutThrough(std::string_view bytes);
   // text with every byte from shown as to.
   void PutReplacing(std::string_view text, char from, char to);
-  // text with every byte c written twice (a double quote inside a quoted CSV value).
-  void PutDoubling(std::string_view text, char c);
 
   // Hands everything gathered to the sink; raises what the sink raises.
   void Flush();

@@ -70,17 +70,6 @@ TEST(BlockWriterTest, ReplacesEveryByteOfThePieceOnly) {
   EXPECT_EQ(sink.All(), "\n||x|plain");
 }
 
-TEST(BlockWriterTest, DoublesEveryQuoteOfThePieceOnly) {
-  RecordingSink sink;
-  BlockWriter out(sink);
-  out.Put("\"");
-  out.PutDoubling("\"a\"\"b\"", '"');
-  out.PutDoubling("", '"');
-  out.PutDoubling("plain", '"');
-  out.Flush();
-  EXPECT_EQ(sink.All(), "\"\"\"a\"\"\"\"b\"\"plain");
-}
-
 TEST(BlockWriterTest, AFailedBlockIsNotHandedOverAgain) {
   RecordingSink sink;
   BlockWriter out(sink, 4);

@@ -51,17 +51,18 @@ constexpr char kStoredFalse[] = "0";
 // one) and to limit; bytes() counts them with a NUL after each.
 class StoredTexts {
  public:
-  StoredTexts(const TDATA& holder, int count, size_t limit) : count_(std::max(count, 0)) {
-    if (static_cast<size_t>(count_) > near_.size()) {
-      far_.resize(static_cast<size_t>(count_));
+  StoredTexts(const TDATA& holder, int count, size_t limit) {
+    const int n = std::max(count, 0);
+    if (static_cast<size_t>(n) > near_.size()) {
+      far_.resize(static_cast<size_t>(n));
       texts_ = far_.data();
     }
-    holder.GetAll(texts_, count_);
+    holder.GetAll(texts_, n);
     if (holder.MayHoldNul()) {
-      for (int k = 0; k < count_; ++k) texts_[k] = texts_[k].substr(0, StoredLength(texts_[k]));
+      for (int k = 0; k < n; ++k) texts_[k] = texts_[k].substr(0, StoredLength(texts_[k]));
     }
-    bytes_ = static_cast<size_t>(count_);
-    for (int k = 0; k < count_; ++k) {
+    bytes_ = static_cast<size_t>(n);
+    for (int k = 0; k < n; ++k) {
       std::string_view& text = texts_[k];
       if (text.size() > limit) text.remove_suffix(text.size() - limit);
       bytes_ += text.size();
@@ -69,12 +70,10 @@ class StoredTexts {
   }
   StoredTexts(const StoredTexts&) = delete;
   StoredTexts& operator=(const StoredTexts&) = delete;
-  int count() const { return count_; }
   std::string_view operator[](int k) const { return texts_[k]; }
   size_t bytes() const { return bytes_; }
 
  private:
-  int count_;
   std::array<std::string_view, kMaxFields> near_;
   std::vector<std::string_view> far_;
   std::string_view* texts_ = near_.data();
