@@ -11,6 +11,12 @@ namespace jf {
 // block of many megabytes take far fewer page faults. Only advice: nothing changes where the system declines.
 void AdviseLargePages(void* data, size_t size);
 
+// Readies the run's heap for the tens of megabytes a tool fills at once: blocks up to tens of megabytes come from
+// one heap that grows in large steps, backed by large pages where the system gives them, and memory freed during
+// the run is kept for reuse rather than given back, so that it is not faulted in again page by page. Called once,
+// before the run's work; only advice: where the system has no such settings nothing changes.
+void PrepareHeapForLargeWork();
+
 // Frees memory from AllocateLarge.
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }
@@ -19,6 +25,10 @@ struct FreeDeleter {
 // Memory for size bytes, not yet touched; a block of many megabytes is aligned and advised for large pages before
 // anything is written to it. Raises std::bad_alloc when there is not enough memory.
 void* AllocateLarge(size_t size);
+
+// The same, for a block the caller is about to write whole: its pages are made present in one step where the
+// system can, instead of one page fault each as they are first written.
+void* AllocateLargeWritten(size_t size);
 
 // An allocator for containers that grow to many megabytes (such as a vector of millions of small entries): their
 // storage comes from AllocateLarge.

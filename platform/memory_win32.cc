@@ -8,10 +8,14 @@ namespace jf {
 // Large pages on Windows need a privilege users rarely hold: the advice is left out.
 void AdviseLargePages(void* /*data*/, size_t /*size*/) {}
 
+void PrepareHeapForLargeWork() {}
+
 void* AllocateLarge(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
+
+void* AllocateLargeWritten(size_t size) { return AllocateLarge(size); }
 
 }  // namespace jf

@@ -300,7 +300,7 @@ void TDATA::Compact() {
 TDATA* HolderBlocks::NewHolderBlock(size_t n) {
   if (n == 0) return nullptr;
   // Like the slots, many holders take one allocation, with large pages where the system gives them.
-  std::unique_ptr<void, FreeDeleter> block(AllocateLarge(n * sizeof(TDATA)));
+  std::unique_ptr<void, FreeDeleter> block(AllocateLargeWritten(n * sizeof(TDATA)));
   TDATA* holders = static_cast<TDATA*>(block.get());
   holder_blocks_.push_back(std::move(block));
   return holders;

@@ -5,8 +5,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "common/command_line.h"
@@ -338,10 +336,11 @@ bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Ou
 }
 
 // Puts each record into the output of its value and saves every output in the layout /V names.
-void SaveOutputs(const TJFILE& source, int split, std::vector<Output>& outputs, int version) {
+void SaveOutputs(const TJFILE& source, int split, const std::vector<int>& entries, std::vector<Output>& outputs,
+                 int version) {
   std::vector<TJFILE*> slots;
   for (Output& output : outputs) slots.push_back(output.db.get());
-  SplitRecords(source, split, slots);
+  SplitRecords(source, split, entries, slots);
   const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
   for (Output& output : outputs) {
     if (!output.db) continue;
@@ -387,9 +386,10 @@ int RunKarvel() {
   const std::string folder = folder_given ? TrueCasePath(Arg(2)) : FilePathPart(database);
   const SplitRun run{source, database, section, folder, *split, width, automatic};
 
-  // The values are views into the source, which outlives the set.
-  std::unordered_set<std::string_view> carried;
-  for (int r = 1; r <= source.RecordCount(); ++r) carried.insert(source.FieldValueView(*split, r));
+  // An entry is carried when some record's value is its text (records stand for the first entry of a text).
+  const std::vector<int> entries = EntriesOfRecords(source, *split);
+  std::vector<bool> carried(static_cast<size_t>(popup_count) + 1, false);
+  for (int entry : entries) carried[static_cast<size_t>(entry)] = true;
 
   NameConsole console;
   std::vector<Output> outputs(static_cast<size_t>(popup_count));
@@ -397,11 +397,11 @@ int RunKarvel() {
   for (int k = 1; k <= popup_count; ++k) {
     const std::string value = source.GetFullPopupValue(k, *split);
     // A value no record carries gets no output; a repeated entry neither: its records all go to the first.
-    if (!carried.count(std::string_view(value)) || !asked.insert(value).second) continue;
+    if (!carried[static_cast<size_t>(k)] || !asked.insert(value).second) continue;
     if (!NameOutput(run, k, console, outputs)) return kExitEsc;
   }
 
-  SaveOutputs(source, *split, outputs, version);
+  SaveOutputs(source, *split, entries, outputs, version);
   if (g_settings_unsaved) {
     ErrLine(std::string(kKarvel.program) + ": Cannot write file " + ProfileFilePath(kSettingsFile) +
             "; the answers were not remembered");

@@ -1,8 +1,10 @@
 #include "tools/karvel/split.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 
+#include "common/both_cores.h"
 #include "common/file_names.h"
 #include "common/strings.h"
 #include "jfile/model/field_types.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr char kDatabaseExtension[] = ".PDB";
 constexpr size_t kDatabaseNameLength = 31;
+// From this many records, the records' entries are looked up on two cores.
+constexpr size_t kRecordsLookedUpOnTwoCores = 4096;
 
 bool EndsWithDatabaseExtension(const std::string& name) {
   const size_t n = sizeof(kDatabaseExtension) - 1;
@@ -77,22 +81,41 @@ std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field,
   return out;
 }
 
-void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots) {
-  // The first entry of each text; later entries with the same text get no records.
-  std::vector<std::string> entries(slots.size());
-  std::unordered_map<std::string_view, size_t> slot_of;
-  for (size_t k = slots.size(); k-- > 0;) {
-    entries[k] = source.GetFullPopupValue(static_cast<int>(k + 1), split_field);
-    if (!entries[k].empty()) slot_of[entries[k]] = k;
+std::vector<int> EntriesOfRecords(const TJFILE& source, int split_field) {
+  // Each text stands for its first entry.
+  const int popups = source.PopupCount(split_field);
+  std::vector<std::string> texts(static_cast<size_t>(std::max(popups, 0)));
+  std::unordered_map<std::string_view, int> entry_of;
+  for (int k = popups; k >= 1; --k) {
+    texts[static_cast<size_t>(k - 1)] = source.GetFullPopupValue(k, split_field);
+    entry_of[texts[static_cast<size_t>(k - 1)]] = k;
   }
-  const int records = source.RecordCount();
+  std::vector<int> entries(static_cast<size_t>(std::max(source.RecordCount(), 0)), 0);
+  // Each record's value is read from its own holder and only looked up in the map: the halves share nothing.
+  SplitOnBothCores(entries.size(), kRecordsLookedUpOnTwoCores, [&](size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      const auto found = entry_of.find(source.FieldValueView(split_field, static_cast<int>(j + 1)));
+      if (found != entry_of.end()) entries[j] = found->second;
+    }
+  });
+  return entries;
+}
+
+void SplitRecords(const TJFILE& source, int split_field, const std::vector<int>& entries,
+                  const std::vector<TJFILE*>& slots) {
+  const int records = std::min(source.RecordCount(), static_cast<int>(entries.size()));
   std::vector<int> target(static_cast<size_t>(records) + 1, -1);
   std::vector<int> counts(slots.size(), 0);
+  // A record whose field is empty goes nowhere, even where an entry is empty too.
+  std::vector<bool> takes(slots.size(), false);
+  for (size_t k = 0; k < slots.size(); ++k) {
+    takes[k] = slots[k] != nullptr && !source.GetFullPopupValue(static_cast<int>(k + 1), split_field).empty();
+  }
   for (int r = 1; r <= records; ++r) {
-    auto found = slot_of.find(source.FieldValueView(split_field, r));
-    if (found == slot_of.end() || slots[found->second] == nullptr) continue;
-    target[static_cast<size_t>(r)] = static_cast<int>(found->second);
-    ++counts[found->second];
+    const int entry = entries[static_cast<size_t>(r - 1)];
+    if (entry < 1 || static_cast<size_t>(entry) > slots.size() || !takes[static_cast<size_t>(entry - 1)]) continue;
+    target[static_cast<size_t>(r)] = entry - 1;
+    ++counts[static_cast<size_t>(entry - 1)];
   }
   // Each output is sized once, then filled in source order.
   std::vector<int> next(slots.size(), 0);

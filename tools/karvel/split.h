@@ -60,9 +60,14 @@ struct OutputSettings {
 std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field, const OutputSettings& settings,
                                           const std::string& file, const std::string& database_name);
 
-// Copies every record of source to the output of the first popup entry its split field equals (slot k - 1 for
-// entry k; records whose output slot is empty, whose value is in no entry, or whose field is empty go nowhere),
-// keeping their order and leaving out the split field.
-void SplitRecords(const TJFILE& source, int split_field, const std::vector<TJFILE*>& slots);
+// For each record r (at r - 1), the number of the first popup entry whose text its split field holds, or 0 when
+// no entry's does. Looked up once for all that follows, on both cores for a large database.
+std::vector<int> EntriesOfRecords(const TJFILE& source, int split_field);
+
+// Copies every record of source to the output of its entry in entries (slot k - 1 for entry k; records whose
+// output slot is empty, whose value is in no entry, or whose field is empty go nowhere), keeping their order and
+// leaving out the split field.
+void SplitRecords(const TJFILE& source, int split_field, const std::vector<int>& entries,
+                  const std::vector<TJFILE*>& slots);
 
 }  // namespace jf

@@ -1,0 +1,56 @@
+#include "platform/memory.h"
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "gtest/gtest.h"
+
+namespace jf {
+namespace {
+
+long MinorFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// A block freed during the run is taken again without its pages being faulted in anew. (The sanitizers bring a
+// heap of their own, which the settings do not reach.)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+TEST(HeapTest, FreedLargeBlockIsReusedWithoutNewFaults) {
+  PrepareHeapForLargeWork();
+  constexpr size_t kSize = size_t{12} << 20;
+  char* first = static_cast<char*>(std::malloc(kSize));
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 1, kSize);
+  // Read back, so that the compiler keeps the writes.
+  EXPECT_EQ(first[kSize - 1], 1);
+  std::free(first);
+  const long before = MinorFaults();
+  char* second = static_cast<char*>(std::malloc(kSize));
+  ASSERT_NE(second, nullptr);
+  std::memset(second, 2, kSize);
+  const long faults = MinorFaults() - before;
+  EXPECT_EQ(second[kSize - 1], 2);
+  std::free(second);
+  // Page by page that would be 3,072 faults.
+  EXPECT_LT(faults, 64);
+}
+#endif
+
+TEST(HeapTest, WrittenBlocksOfEverySizeAreUsable) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{100} << 10, size_t{5} << 20}) {
+    std::unique_ptr<void, FreeDeleter> block(AllocateLargeWritten(size));
+    ASSERT_NE(block.get(), nullptr) << size;
+    if (size == 0) continue;
+    std::memset(block.get(), 7, size);
+    EXPECT_EQ(static_cast<unsigned char*>(block.get())[size - 1], 7);
+  }
+}
+
+}  // namespace
+}  // namespace jf
