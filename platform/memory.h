@@ -12,9 +12,9 @@ namespace jf {
 void AdviseLargePages(void* data, size_t size);
 
 // Readies the run's heap for the tens of megabytes a tool fills at once: blocks up to tens of megabytes come from
-// one heap that grows in large steps, backed by large pages where the system gives them, and memory freed during
-// the run is kept for reuse rather than given back, so that it is not faulted in again page by page. Called once,
-// before the run's work; only advice: where the system has no such settings nothing changes.
+// one heap shared by every thread, and memory freed during the run is kept for reuse rather than given back, so
+// that it is not faulted in again page by page. Called once, before the run's work; only advice: where the system
+// has no such settings nothing changes.
 void PrepareHeapForLargeWork();
 
 // Frees memory from AllocateLarge.

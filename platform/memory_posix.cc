@@ -20,7 +20,6 @@ constexpr uintptr_t kPage = 4096;
 #if defined(__GLIBC__)
 constexpr int kHeapBlocksBelow = 32 << 20;
 constexpr int kHeapNeverCut = 1 << 30;
-constexpr int kHeapStep = 64 << 20;
 #endif
 
 }  // namespace
@@ -39,15 +38,6 @@ void PrepareHeapForLargeWork() {
   ::mallopt(M_TRIM_THRESHOLD, kHeapNeverCut);
   // A second thread takes its blocks from the same heap, not from a heap of its own that grows page by page.
   ::mallopt(M_ARENA_MAX, 1);
-  // The heap grows now by a large step, which is advised for large pages while it is still untouched; later steps
-  // are as large. Untouched room costs no memory.
-  ::mallopt(M_TOP_PAD, kHeapStep);
-  void* probe = std::malloc(kLargePage);
-  void* const end = ::sbrk(0);
-  if (probe != nullptr && end != reinterpret_cast<void*>(-1) && probe < end) {
-    AdviseLargePages(probe, static_cast<size_t>(static_cast<char*>(end) - static_cast<char*>(probe)));
-  }
-  std::free(probe);
 #endif
 }
 
