@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "common/both_cores.h"
 #include "common/strings.h"
 #include "jfile/interchange/csv_delimiters.h"
 #include "jfile/interchange/def_format.h"
@@ -426,29 +427,52 @@ bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const Reader
   return is_csv;
 }
 
-void InferTypes(AmbrelTables& tables) {
-  const CsvLines& lines = tables.lines;
-  for (int i = 1; i <= tables.field_count; ++i) {
-    std::vector<std::string_view> found;
-    for (int line = 2; line <= lines.Count() && static_cast<int>(found.size()) < kInferenceValues; ++line) {
-      const std::string_view value = lines.Value(line, i);
-      if (value.empty() || std::find(found.begin(), found.end(), value) != found.end()) continue;
-      found.push_back(value);
-    }
-    uint16_t type = field_type::kString;
-    const auto is_bit = [](std::string_view v) { return v == kBooleanFalse || v == kBooleanTrue; };
-    const bool all_short = std::all_of(found.begin(), found.end(),
-                                       [](std::string_view v) { return v.size() <= kListMaxValueLength; });
-    if (static_cast<int>(found.size()) >= kInferenceValues) {
-      type = field_type::kString;
-    } else if ((found.size() == 1 && is_bit(found[0])) ||
-               (found.size() == 2 && is_bit(found[0]) && is_bit(found[1]))) {
-      type = field_type::kBoolean;
-    } else if (lines.Count() > kListMinKeptLines && found.size() >= 2 && all_short) {
-      type = field_type::kList;
-    }
-    tables.types[static_cast<size_t>(i - 1)] = type;
+namespace {
+
+// From this many lines, the fields' types are inferred on both cores.
+constexpr int kLinesInferredOnTwoCores = 4096;
+
+// Field i's type from its values, as InferTypes gives it.
+uint16_t InferType(const CsvLines& lines, int i) {
+  std::vector<std::string_view> found;
+  for (int line = 2; line <= lines.Count() && static_cast<int>(found.size()) < kInferenceValues; ++line) {
+    const std::string_view value = lines.Value(line, i);
+    if (value.empty() || std::find(found.begin(), found.end(), value) != found.end()) continue;
+    found.push_back(value);
   }
+  if (static_cast<int>(found.size()) >= kInferenceValues) return field_type::kString;
+  const auto is_bit = [](std::string_view v) { return v == kBooleanFalse || v == kBooleanTrue; };
+  if ((found.size() == 1 && is_bit(found[0])) || (found.size() == 2 && is_bit(found[0]) && is_bit(found[1]))) {
+    return field_type::kBoolean;
+  }
+  const bool all_short = std::all_of(found.begin(), found.end(),
+                                     [](std::string_view v) { return v.size() <= kListMaxValueLength; });
+  if (lines.Count() > kListMinKeptLines && found.size() >= 2 && all_short) return field_type::kList;
+  return field_type::kString;
+}
+
+}  // namespace
+
+void InferTypes(AmbrelTables& tables, const std::vector<uint16_t>& given) {
+  const size_t fields = static_cast<size_t>(std::max(tables.field_count, 0));
+  // A field with few distinct values is looked at on every line: the fields are shared between both cores for a
+  // long file, each writing only its own type.
+  const size_t min_for_two =
+      tables.lines.Count() >= kLinesInferredOnTwoCores ? 2 : std::numeric_limits<size_t>::max();
+  SplitOnBothCores(fields, min_for_two, [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      if (k < given.size() && given[k] != field_type::kUnset) continue;
+      tables.types[k] = InferType(tables.lines, static_cast<int>(k + 1));
+    }
+  });
+}
+
+std::vector<uint16_t> DefTypeCodes(const ProfileDocument& def, int field_count) {
+  std::vector<uint16_t> codes(static_cast<size_t>(std::max(field_count, 0)), field_type::kUnset);
+  ListScanner scan(DefValue(def, def_key::kTypes));
+  std::string item;
+  for (size_t i = 0; i < codes.size() && scan.Next(&item); ++i) codes[i] = TypeCodeOfName(item);
+  return codes;
 }
 
 namespace {
@@ -466,13 +490,9 @@ void ReadDefColumns(const ProfileDocument& def, const std::string& file_name, Am
       tables.widths[static_cast<size_t>(i - 1)] = static_cast<int16_t>(width);
     }
   }
-  {
-    ListScanner scan(DefValue(def, def_key::kTypes));
-    std::string item;
-    for (int i = 1; i <= f && scan.Next(&item); ++i) {
-      const uint16_t code = TypeCodeOfName(item);
-      if (code != field_type::kUnset) tables.types[static_cast<size_t>(i - 1)] = code;
-    }
+  const std::vector<uint16_t> codes = DefTypeCodes(def, f);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] != field_type::kUnset) tables.types[i] = codes[i];
   }
 }
 

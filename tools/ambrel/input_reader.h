@@ -155,8 +155,12 @@ bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOp
                  AmbrelTables& tables, const NoteSink& note);
 
 // Sets the type of fields 1..F from their values: BOOLEAN for 0/1 columns, LIST for a few short distinct values
-// in a long file, STRING otherwise.
-void InferTypes(AmbrelTables& tables);
+// in a long file, STRING otherwise. A field whose entry in given (from DefTypeCodes) is a type keeps its type
+// unlooked-at: the DEF sets it.
+void InferTypes(AmbrelTables& tables, const std::vector<uint16_t>& given = {});
+
+// The type codes the DEF's type list gives fields 1..field_count, kUnset where it gives none or an unknown name.
+std::vector<uint16_t> DefTypeCodes(const ProfileDocument& def, int field_count);
 
 // Applies a DEF file to the tables: widths, types, title, sort, find and filter settings, first column, category,
 // read-only flag, popup lists (sorted), presets and defaults, giving a note for each popup list cut to 100

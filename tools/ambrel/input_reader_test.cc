@@ -253,6 +253,32 @@ TEST(AmbrelCsvReader, InfersTypesFromTheValues) {
   }
 }
 
+TEST(AmbrelCsvReader, InfersTheTypesOfALongFileOnBothCoresAsOnOne) {
+  // 6,000 data lines, read on two cores; each column's distinct values show up only in its last lines.
+  std::string csv = "\"Bit\",\"Colour\",\"Name\",\"Nineteen\",\"Twenty\",\"Empty\"\n";
+  for (int line = 0; line < 6000; ++line) {
+    const int late = line < 5980 ? 0 : line - 5980;
+    csv += Quoted(line < 5999 ? "0" : "1") + "," + Quoted(late % 3 == 0 ? "red" : "blue") + "," +
+           Quoted("Name " + std::to_string(line)) + "," + Quoted("v" + std::to_string(std::min(late, 18))) + "," +
+           Quoted("v" + std::to_string(late)) + ",\"\"\n";
+  }
+  ReadResult r = ReadCsv(csv);
+  ASSERT_EQ(r.tables.lines.Count(), 6001);
+  InferTypes(r.tables);
+  EXPECT_EQ((std::vector<uint16_t>(r.tables.types.begin(), r.tables.types.begin() + 6)),
+            (std::vector<uint16_t>{field_type::kBoolean, field_type::kList, field_type::kString, field_type::kList,
+                                   field_type::kString, field_type::kString}));
+  // A type the DEF gives is left to it: the field is not looked at.
+  AmbrelTables& tables = r.tables;
+  tables.types = {};
+  std::vector<uint16_t> given(6, field_type::kUnset);
+  given[0] = given[4] = field_type::kDate;
+  InferTypes(tables, given);
+  EXPECT_EQ((std::vector<uint16_t>(tables.types.begin(), tables.types.begin() + 6)),
+            (std::vector<uint16_t>{0, field_type::kList, field_type::kString, field_type::kList, 0,
+                                   field_type::kString}));
+}
+
 // Tables of a four-field file (A, B, C, D, each inferred BOOLEAN from its one value 1) after reading def_text.
 struct DefResult {
   AmbrelTables tables;
@@ -264,8 +290,10 @@ DefResult ReadDef(const std::string& def_text, AmbrelTables tables = {}) {
   r.tables = std::move(tables);
   r.tables.ResetForFile();
   ReadCsvText("\"A\",\"B\",\"C\",\"D\"\n\"1\",\"1\",\"1\",\"1\"\n", kFile, {}, r.tables, CollectInto(r.notes));
-  InferTypes(r.tables);
-  ReadDefDocument(ProfileDocument("[JFilePro]\r\n" + def_text), kDefFile, r.tables, CollectInto(r.notes));
+  // As ambrel does: the types the DEF gives are not inferred.
+  const ProfileDocument def("[JFilePro]\r\n" + def_text);
+  InferTypes(r.tables, DefTypeCodes(def, r.tables.field_count));
+  ReadDefDocument(def, kDefFile, r.tables, CollectInto(r.notes));
   return r;
 }
 

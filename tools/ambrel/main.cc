@@ -122,11 +122,11 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
     return false;
   }
   OutLine();
-  InferTypes(tables);
 
-  if (const std::string def_name = DefFileName(input, output); !def_name.empty()) {
+  const std::string def_name = DefFileName(input, output);
+  ProfileDocument def;
+  if (!def_name.empty()) {
     Out("Reading " + def_name);
-    ProfileDocument def;
     try {
       if (!LoadDefDocument(def, def_name, options.dialect, def_name + ", ")) {
         throw EFOpenError("Cannot open file " + def_name);
@@ -135,6 +135,10 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
       ReportFileError(error.what());
       return false;
     }
+  }
+  // The types the DEF gives are not inferred first.
+  InferTypes(tables, def_name.empty() ? std::vector<uint16_t>{} : DefTypeCodes(def, tables.field_count));
+  if (!def_name.empty()) {
     ReadDefDocument(def, def_name, tables, PrintNote);
     OutLine();
   }
