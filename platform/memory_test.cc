@@ -18,9 +18,17 @@ long MinorFaults() {
   return usage.ru_minflt;
 }
 
-// A block freed during the run is taken again without its pages being faulted in anew. (The sanitizers bring a
-// heap of their own, which the settings do not reach.)
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+// The sanitizers bring a heap of their own, which the settings do not reach.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define JF_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define JF_SANITIZER_HEAP 1
+#endif
+#endif
+
+// A block freed during the run is taken again without its pages being faulted in anew.
+#if defined(__GLIBC__) && !defined(JF_SANITIZER_HEAP)
 TEST(HeapTest, FreedLargeBlockIsReusedWithoutNewFaults) {
   PrepareHeapForLargeWork();
   constexpr size_t kSize = size_t{12} << 20;
