@@ -2,7 +2,6 @@
 
 #include <sys/resource.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,7 +34,8 @@ TEST(HeapTest, FreedLargeBlockIsReusedWithoutNewFaults) {
   char* first = static_cast<char*>(std::malloc(kSize));
   ASSERT_NE(first, nullptr);
   std::memset(first, 1, kSize);
-  // Read back, so that the compiler keeps the writes.
+  // The compiler must keep the block and its writes, which it could otherwise drop as never read.
+  asm volatile("" : : "r"(first) : "memory");
   EXPECT_EQ(first[kSize - 1], 1);
   std::free(first);
   const long before = MinorFaults();

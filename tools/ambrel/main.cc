@@ -136,8 +136,8 @@ bool ConvertFile(const std::string& input, const ReaderOptions& options, int ver
       return false;
     }
   }
-  // The types the DEF gives are not inferred first.
-  InferTypes(tables, def_name.empty() ? std::vector<uint16_t>{} : DefTypeCodes(def, tables.field_count));
+  // The types the DEF gives are not inferred first (without a DEF, the empty document gives none).
+  InferTypes(tables, DefTypeCodes(def, tables.field_count));
   if (!def_name.empty()) {
     ReadDefDocument(def, def_name, tables, PrintNote);
     OutLine();
