@@ -17,6 +17,13 @@ void AdviseLargePages(void* data, size_t size);
 // has no such settings nothing changes.
 void PrepareHeapForLargeWork();
 
+// Makes the next size bytes of the heap present at once, on large pages where the system allows, because the run
+// is about to fill about that much in blocks of many sizes: they are then taken without a page fault for each page
+// as it is first written, which on some machines costs more than writing the page. Only advice: nothing changes
+// where the system has no such heap or no such call, or before PrepareHeapForLargeWork. The memory stays the
+// run's.
+void MakeHeapPresent(size_t size);
+
 // Frees memory from AllocateLarge.
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }

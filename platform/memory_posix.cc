@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -20,6 +21,10 @@ constexpr uintptr_t kPage = 4096;
 #if defined(__GLIBC__)
 constexpr int kHeapBlocksBelow = 32 << 20;
 constexpr int kHeapNeverCut = 1 << 30;
+// Well below the size from which a block is mapped apart from the heap.
+constexpr size_t kMostMadePresent = size_t{24} << 20;
+// Whether the heap keeps what is freed and takes large blocks from its top, as MakeHeapPresent needs.
+bool g_heap_prepared = false;
 #endif
 
 }  // namespace
@@ -38,6 +43,29 @@ void PrepareHeapForLargeWork() {
   ::mallopt(M_TRIM_THRESHOLD, kHeapNeverCut);
   // A second thread takes its blocks from the same heap, not from a heap of its own that grows page by page.
   ::mallopt(M_ARENA_MAX, 1);
+  g_heap_prepared = true;
+#endif
+}
+
+void MakeHeapPresent(size_t size) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+  // A block this large comes from the top of the heap, which is kept as it is freed (see PrepareHeapForLargeWork):
+  // made present and given back, it is what the next blocks are carved from.
+  size = std::min(size, kMostMadePresent);
+  if (!g_heap_prepared || size < kWrittenFrom) return;
+  void* p = std::malloc(size);
+  if (p == nullptr) return;
+  const uintptr_t pages = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t large_pages = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
+  const uintptr_t large_end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kLargePage - 1);
+  if (large_end > large_pages) {
+    ::madvise(reinterpret_cast<void*>(large_pages), large_end - large_pages, MADV_HUGEPAGE);
+  }
+  if (end > pages) ::madvise(reinterpret_cast<void*>(pages), end - pages, MADV_POPULATE_WRITE);
+  std::free(p);
+#else
+  (void)size;
 #endif
 }
 

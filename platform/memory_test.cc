@@ -1,6 +1,8 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +48,38 @@ TEST(HeapTest, FreedLargeBlockIsReusedWithoutNewFaults) {
   EXPECT_EQ(second[kSize - 1], 2);
   std::free(second);
   // Page by page that would be 3,072 faults.
+  EXPECT_LT(faults, 64);
+}
+
+// Whether the system makes a range of pages present on request (Linux 5.14 on).
+bool CanMakePagesPresent() {
+#if defined(MADV_POPULATE_WRITE)
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* p = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  const bool can = madvise(p, page, MADV_POPULATE_WRITE) == 0;
+  munmap(p, page);
+  return can;
+#else
+  return false;
+#endif
+}
+
+// Blocks taken after the heap was made present are written without a fault per page, whatever the heap held before.
+TEST(HeapTest, BlocksTakenFromAHeapMadePresentAreWrittenWithoutFaults) {
+  if (!CanMakePagesPresent()) GTEST_SKIP() << "the system cannot make pages present on request";
+  PrepareHeapForLargeWork();
+  constexpr size_t kSize = size_t{20} << 20;
+  MakeHeapPresent(kSize + (size_t{1} << 20));
+  const long before = MinorFaults();
+  char* block = static_cast<char*>(std::malloc(kSize));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 3, kSize);
+  asm volatile("" : : "r"(block) : "memory");
+  const long faults = MinorFaults() - before;
+  EXPECT_EQ(block[kSize - 1], 3);
+  std::free(block);
+  // Page by page that would be 5,120 faults.
   EXPECT_LT(faults, 64);
 }
 #endif

@@ -10,6 +10,8 @@ void AdviseLargePages(void* /*data*/, size_t /*size*/) {}
 
 void PrepareHeapForLargeWork() {}
 
+void MakeHeapPresent(size_t /*size*/) {}
+
 void* AllocateLarge(size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();

@@ -260,17 +260,26 @@ uint32_t TPalmPilotDB::RecordOffset(int i) const { return rec_hdr_[static_cast<s
 
 const std::vector<TPalmPilotDB::Extent>& TPalmPilotDB::Extents() const {
   if (extents_valid_) return extents_;
-  std::vector<size_t> order(rec_hdr_.size());
-  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-  std::stable_sort(order.begin(), order.end(),
-                   [this](size_t a, size_t b) { return rec_hdr_[a].offset < rec_hdr_[b].offset; });
   extents_.clear();
-  for (size_t k : order) {
+  extents_.reserve(rec_hdr_.size());
+  auto add = [this](size_t k) {
     if (extents_.empty() || extents_.back().offset != rec_hdr_[k].offset) {
       extents_.push_back(Extent{rec_hdr_[k].offset, k});
     } else {
       extents_.back().owner = k;  // the last entry at this offset has the bytes, the earlier ones are empty
     }
+  };
+  // The records of nearly every file lie in the order of the list, which then needs no sorting.
+  const bool in_order = std::is_sorted(rec_hdr_.begin(), rec_hdr_.end(),
+                                       [](const RecordEntry& a, const RecordEntry& b) { return a.offset < b.offset; });
+  if (in_order) {
+    for (size_t k = 0; k < rec_hdr_.size(); ++k) add(k);
+  } else {
+    std::vector<size_t> order(rec_hdr_.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return rec_hdr_[a].offset < rec_hdr_[b].offset; });
+    for (size_t k : order) add(k);
   }
   extents_valid_ = true;
   return extents_;
