@@ -2,7 +2,16 @@
 
 #include <cstring>
 
+#include "platform/memory.h"
+
 namespace jf {
+
+void ChunkBuffer::Grow(size_t size) {
+  // The string's new block is taken from the heap just made present: the chunks' memory is written at once, and
+  // faulting it in page by page would cost more than writing it.
+  MakeHeapPresent(size + 1);
+  bytes_.resize(size);
+}
 
 char* CopyReplacing(char* to, std::string_view text, char from, char by) {
   if (text.empty()) return to;

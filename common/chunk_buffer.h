@@ -16,11 +16,11 @@ class ChunkBuffer {
   // is slow, and growing step by step would touch it again and again). bytes keeps its size and its contents past
   // Size() are not output.
   explicit ChunkBuffer(std::string& bytes, size_t expected = 0) : bytes_(bytes) {
-    if (bytes_.size() < expected) bytes_.resize(expected);
+    if (bytes_.size() < expected) Grow(expected);
   }
   // Room for n more bytes after those in use; Used then says where the bytes written into it end.
   char* Room(size_t n) {
-    if (bytes_.size() - used_ < n) bytes_.resize(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
+    if (bytes_.size() - used_ < n) Grow(std::max(used_ + n, bytes_.size() + bytes_.size() / 2));
     return bytes_.data() + used_;
   }
   void Used(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
@@ -29,6 +29,9 @@ class ChunkBuffer {
   size_t Size() const { return used_; }
 
  private:
+  // Makes bytes size bytes long, its new memory made present at once where it is large.
+  void Grow(size_t size);
+
   std::string& bytes_;
   size_t used_ = 0;
 };

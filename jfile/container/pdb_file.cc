@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
+#include "platform/memory.h"
 
 namespace jf {
 
@@ -19,6 +20,9 @@ namespace {
 
 constexpr uint16_t kNewVersion = 1;
 constexpr uint32_t kNewModificationNumber = 2287;
+// About what reading a database and the work on it after take of the heap for each record: the record lists, the
+// record holders and their slots, a tool's buffers for its output (measured on the tools: 150 to 230 bytes).
+constexpr size_t kHeapBytesPerRecord = 160;
 
 // A file's bytes, read whole on first use: the stream of a database just saved, whose own bytes are seldom
 // asked for again.
@@ -218,6 +222,7 @@ void TPalmPilotDB::ReadDatabase() {
   uint64_t room = size > base_ + kHeaderSize ? size - base_ - kHeaderSize : 0;
   size_t present = static_cast<size_t>(std::min<uint64_t>(header_.record_count, room / kRecordEntrySize));
   record_list_truncated_ = present < header_.record_count;
+  MakeHeapPresent(present * kHeapBytesPerRecord);
   rec_hdr_.assign(present, RecordEntry());
   RecordListChanged();
   if (present == 0) return;

@@ -13,7 +13,6 @@
 #include "common/strings.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/extra_data.h"
-#include "platform/memory.h"
 
 namespace jf {
 
@@ -22,9 +21,6 @@ using namespace pdb_layout;
 namespace {
 
 constexpr size_t kReadLimit = 32000;
-// About what reading a database and the work on it after take of the heap for each record: the record lists, the
-// record holders and their slots, a tool's buffers for its output (measured on the tools, 150 to 230 bytes).
-constexpr size_t kHeapBytesPerRecord = 160;
 constexpr size_t kWriteLimit = 4000;
 // How far ahead reading the records fetches their length tables, and how many of their bytes.
 constexpr size_t kRecordsFetchedAhead = 4;
@@ -192,7 +188,6 @@ void TJFILE::ReadRecords() {
   }
   images_ = {image};
   const std::string_view file = image.bytes.substr(std::min<uint64_t>(base_, image.bytes.size()));
-  MakeHeapPresent(rec_hdr_.size() * kHeapBytesPerRecord);
   // Deleted records are dropped, together with their list entries, so entry r stays the entry of record r.
   std::vector<RecordEntry> kept;
   std::vector<size_t> places;  // each kept record's place in the file's record list
