@@ -62,7 +62,6 @@ std::string MemoryForm(std::string bytes, const BlockLayout& layout) {
 TAppInfo::TAppInfo(const BlockLayout& layout) : layout_(layout), image_(layout.size, '\0') {}
 TAppInfo::~TAppInfo() = default;
 
-uint16_t TAppInfo::Word(size_t offset) const { return GetBig16(At(image_, offset)); }
 void TAppInfo::SetWord(size_t offset, int v) { PutBig16(At(image_, offset), static_cast<uint16_t>(v)); }
 
 std::string TAppInfo::SlotText(size_t offset, size_t max) const {

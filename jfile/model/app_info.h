@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "common/coding.h"
 #include "jfile/container/pdb_file.h"
 #include "platform/stream.h"
 
@@ -132,6 +133,11 @@ class TAppInfo {
   void FromFileForm(const std::string& bytes);
 
   size_t BlockSize() const { return layout_.size; }
+  // Whether field i's stored code is code, read at once, for looking through every field of many records. The
+  // code of a type that GetFieldType reads otherwise than stored (INT.DATE) is not found by it.
+  bool StoredTypeIs(int i, uint16_t code) const {
+    return ValidField(i) && Word(layout_.types + static_cast<size_t>(i - 1) * sizeof(uint16_t)) == code;
+  }
   int MaxFields() const { return layout_.max_fields; }
   const BlockLayout& Layout() const { return layout_; }
   // The image in memory form.
@@ -141,7 +147,7 @@ class TAppInfo {
   explicit TAppInfo(const BlockLayout& layout);
 
   bool ValidField(int i) const { return i >= 1 && i <= layout_.max_fields; }
-  uint16_t Word(size_t offset) const;
+  uint16_t Word(size_t offset) const { return GetBig16(reinterpret_cast<const uint8_t*>(image_.data()) + offset); }
   void SetWord(size_t offset, int v);
   std::string SlotText(size_t offset, size_t max) const;
   void SetSlotText(size_t offset, size_t max, const std::string& s);

@@ -163,6 +163,22 @@ TEST(AppInfoTest, IntDateOnlyInTheJF6Block) {
   EXPECT_EQ(jf5.GetFieldType(1), field_type::kDate);
 }
 
+// The stored code read at once agrees with GetFieldType for every type but INT.DATE, stored as DATE, in every block.
+TEST(AppInfoTest, StoredTypeIsTheCodeInTheTable) {
+  for (DataBaseMode mode : {DataBaseMode::STD, DataBaseMode::PRO, DataBaseMode::JF5, DataBaseMode::JF6}) {
+    std::unique_ptr<TAppInfo> block = NewAppInfo(mode);
+    block->SetFieldType(field_type::kBoolean, 2);
+    block->SetFieldType(field_type::kIntDate, 3);
+    EXPECT_TRUE(block->StoredTypeIs(2, field_type::kBoolean));
+    EXPECT_FALSE(block->StoredTypeIs(1, field_type::kBoolean));
+    EXPECT_TRUE(block->StoredTypeIs(3, field_type::kDate));
+    EXPECT_FALSE(block->StoredTypeIs(3, field_type::kIntDate));
+    // Outside the table nothing is read.
+    EXPECT_FALSE(block->StoredTypeIs(0, field_type::kUnset));
+    EXPECT_FALSE(block->StoredTypeIs(block->MaxFields() + 1, field_type::kUnset));
+  }
+}
+
 TEST(AppInfoTest, CategoryAndFlagsPerBlock) {
   TAppInfo4 pro;
   pro.SetFlags(0x0ABC);

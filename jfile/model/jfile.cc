@@ -599,8 +599,9 @@ bool TJFILE::ViewRecordTaken(TDATA& holder, const TDATA& from, int source_fields
     if (fields[static_cast<size_t>(k - 1)] != (left_out != 0 && k >= left_out ? k + 1 : k)) return false;
   }
   // A BOOLEAN value that SetFieldValue would store otherwise cannot be viewed as it stands.
-  for (int i = 1; i <= taken; ++i) {
-    if (GetFieldType(i) != field_type::kBoolean) continue;
+  const int count = GetFieldCount();
+  for (int i = 1; i <= taken && i <= count; ++i) {
+    if (!block_->StoredTypeIs(i, field_type::kBoolean)) continue;
     // Only a value as long as TrueText or FalseText can be one of them.
     const std::string_view value = from.Get(fields[static_cast<size_t>(i - 1)]);
     if (value.size() != true_text_.size() && value.size() != false_text_.size()) continue;
