@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "common/coding.h"
 #include "common/dates.h"
@@ -192,6 +193,13 @@ void TPalmPilotDB::OpenFile(const std::string& name) {
 void TPalmPilotDB::OpenStream(std::unique_ptr<Stream> stream) {
   stream_ = std::move(stream);
   file_name_.clear();
+  ReadDatabase();
+}
+
+void TPalmPilotDB::OpenFileOf(TPalmPilotDB& other) {
+  stream_ = std::exchange(other.stream_, std::make_unique<MemoryStream>());
+  file_name_ = std::exchange(other.file_name_, std::string());
+  stream_->Seek(other.base_);
   ReadDatabase();
 }
 

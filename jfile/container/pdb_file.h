@@ -95,8 +95,9 @@ std::string PalmDatabaseImageProblem(std::string_view bytes);
 // The same test on a file; false when it cannot be read.
 bool IsPalmDatabaseFile(const std::string& name);
 
-// One Palm database bound to a stream. Build an object, then call one of the three constructors (CreateNew,
-// OpenFile, OpenStream) once; they reach the virtual InitHeader and ReadDatabase of the most derived class.
+// One Palm database bound to a stream. Build an object, then call one of the four constructors (CreateNew,
+// OpenFile, OpenStream, OpenFileOf) once; they reach the virtual InitHeader and ReadDatabase of the most derived
+// class.
 class TPalmPilotDB {
  public:
   TPalmPilotDB();
@@ -112,6 +113,9 @@ class TPalmPilotDB {
   void OpenFile(const std::string& name);
   // Takes the caller's stream and reads the database from its current position.
   void OpenStream(std::unique_ptr<Stream> stream);
+  // Takes the file that other has open (its bytes and its name, without reading them again) and reads the
+  // database from where other's starts, as the class of this object reads it; other is left with no file.
+  void OpenFileOf(TPalmPilotDB& other);
 
   virtual void InitHeader();
   // Reads the header and the record list at the stream's current position.

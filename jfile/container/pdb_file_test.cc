@@ -309,6 +309,30 @@ TEST(TPalmPilotDB, OpenFileFindsTheNameInAnotherLetterCase) {
   EXPECT_EQ(db.ReadRecordData(1), "rec1");
 }
 
+// Another object takes the open file, name and bytes, and reads it from the same start; the first has none left.
+TEST(TPalmPilotDB, OpenFileOfTakesTheFileFromItsStart) {
+  testing::TempDir dir;
+  testing::WriteFileBytes(dir.File("memo.pdb"), SampleImage());
+  TPalmPilotDB first;
+  first.OpenFile(dir.File("MEMO.PDB"));
+  TPalmPilotDB second;
+  second.OpenFileOf(first);
+  EXPECT_EQ(second.FileName(), dir.File("memo.pdb"));
+  EXPECT_EQ(second.Header().name, "Memo");
+  EXPECT_EQ(second.ReadRecordData(3), "third");
+  EXPECT_EQ(first.FileName(), "");
+  EXPECT_EQ(first.GetStream().Size(), 0u);
+
+  const std::string prefix = "0123456789";
+  TPalmPilotDB at_base;
+  OpenImage(at_base, prefix + SampleImage(), prefix.size());
+  at_base.ReadRecordData(1);  // the stream's position moves on
+  TPalmPilotDB taken;
+  taken.OpenFileOf(at_base);
+  EXPECT_EQ(taken.Base(), prefix.size());
+  EXPECT_EQ(taken.ReadRecordData(1), "rec1");
+}
+
 // Damaged files: every size stays within the stream and nothing is read outside it (ASan checks the reads). A
 // record runs to the nearest higher offset, so records listed out of order keep their data.
 TEST(TPalmPilotDB, DamagedRecordOffsetsGiveSizesInsideTheFile) {

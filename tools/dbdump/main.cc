@@ -28,12 +28,12 @@ int DumpMain() {
   const bool interpret = UpperText(Arg(2)) != kRawSwitch;
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
 
-  std::string opened_name;
+  TJFILE jfile;
   bool as_jfile = false;
   {
     TPalmPilotDB db;
     db.OpenFile(name);
-    opened_name = db.FileName();
+    const std::string opened_name = db.FileName();
     // A file that is no Palm database gets the header it holds, if any, and the check it fails; its "records"
     // would be garbage.
     const std::string problem = PalmDatabaseImageProblem(db.GetStream().ShareBytes().bytes.substr(db.Base()));
@@ -47,10 +47,10 @@ int DumpMain() {
     if (!as_jfile) PrintRecordReport(db, interpret);
     // A report of a file that another program changed while it was read is not to be trusted.
     CheckMappedFiles();
+    // A JFile database is read again from the bytes already read, as a JFile database.
+    if (as_jfile) jfile.OpenFileOf(db);
   }
   if (as_jfile) {
-    TJFILE jfile;
-    jfile.OpenFile(opened_name);
     PrintJFileReport(jfile);
     CheckMappedFiles();
   }
