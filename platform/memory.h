@@ -17,6 +17,11 @@ void AdviseLargePages(void* data, size_t size);
 // has no such settings nothing changes.
 void PrepareHeapForLargeWork();
 
+// Makes the whole pages inside [data, data + size), memory of the run's own about to be written, present at once,
+// on large pages where the range holds whole ones and the system allows, instead of one page fault each as they
+// are first written. Only advice: nothing changes where the system has no such call.
+void MakePresent(void* data, size_t size);
+
 // Makes the next size bytes of the heap present at once, on large pages where the system allows, because the run
 // is about to fill about that much in blocks of many sizes: they are then taken without a page fault for each page
 // as it is first written, which on some machines costs more than writing the page. Only advice: nothing changes

@@ -47,6 +47,24 @@ void PrepareHeapForLargeWork() {
 #endif
 }
 
+void MakePresent(void* data, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t pages = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (start + size) & ~(kPage - 1);
+  const uintptr_t large_pages = (start + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t large_end = (start + size) & ~(kLargePage - 1);
+  if (large_end > large_pages) {
+    ::madvise(reinterpret_cast<void*>(large_pages), large_end - large_pages, MADV_HUGEPAGE);
+  }
+  // A system without the call (before Linux 5.14) refuses it harmlessly.
+  if (end > pages) ::madvise(reinterpret_cast<void*>(pages), end - pages, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 void MakeHeapPresent(size_t size) {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
   // A block this large comes from the top of the heap, which is kept as it is freed (see PrepareHeapForLargeWork):
@@ -55,14 +73,7 @@ void MakeHeapPresent(size_t size) {
   if (!g_heap_prepared || size < kWrittenFrom) return;
   void* p = std::malloc(size);
   if (p == nullptr) return;
-  const uintptr_t pages = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t large_pages = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
-  const uintptr_t large_end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kLargePage - 1);
-  if (large_end > large_pages) {
-    ::madvise(reinterpret_cast<void*>(large_pages), large_end - large_pages, MADV_HUGEPAGE);
-  }
-  if (end > pages) ::madvise(reinterpret_cast<void*>(pages), end - pages, MADV_POPULATE_WRITE);
+  MakePresent(p, size);
   std::free(p);
 #else
   (void)size;
@@ -84,14 +95,7 @@ void* AllocateLarge(size_t size) {
 
 void* AllocateLargeWritten(size_t size) {
   void* p = AllocateLarge(size);
-#if defined(MADV_POPULATE_WRITE)
-  if (size >= kWrittenFrom) {
-    // Only the whole pages inside the block; a system without the call (before Linux 5.14) refuses it harmlessly.
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kPage - 1);
-    if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-  }
-#endif
+  if (size >= kWrittenFrom) MakePresent(p, size);
   return p;
 }
 

@@ -10,6 +10,8 @@ void AdviseLargePages(void* /*data*/, size_t /*size*/) {}
 
 void PrepareHeapForLargeWork() {}
 
+void MakePresent(void* /*data*/, size_t /*size*/) {}
+
 void MakeHeapPresent(size_t /*size*/) {}
 
 void* AllocateLarge(size_t size) {

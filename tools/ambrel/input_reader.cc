@@ -15,6 +15,7 @@
 #include "jfile/interchange/utf8_csv.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/field_types.h"
+#include "platform/memory.h"
 
 namespace jf {
 namespace {
@@ -25,6 +26,8 @@ constexpr char kBooleanFalse[] = "0";
 constexpr char kBooleanTrue[] = "1";
 constexpr size_t kTitleMax = pdb_layout::kMaxNameLength;
 constexpr size_t kListScanWindow = 255;  // a list item must end within this many characters
+// The room for cleaned values is made present in steps of a large page.
+constexpr uintptr_t kRoomStep = uintptr_t{2} << 20;
 
 std::string Cut(std::string s, size_t n) {
   if (s.size() > n) s.resize(n);
@@ -281,6 +284,7 @@ void CsvLines::Clear() {
   text_ = SharedBytes();
   room_ = {};
   room_used_ = 0;
+  room_present_ = 0;
   spans_ = std::make_shared<Spans>();
   line_first_.clear();
   line_first_.shrink_to_fit();
@@ -355,6 +359,15 @@ void CsvLines::DropLastLine() {
 
 std::span<char> CsvLines::AddCopy(std::string_view value) {
   if (value.size() > room_.size() - room_used_) throw ERangeError("the room for cleaned values is used up");
+  if (room_used_ + value.size() > room_present_) {
+    // The room is made present a large page at a time, ahead of the copies: page by page, the faults cost more
+    // than the copies (a file whose values hold line feeds copies a good part of itself).
+    const uintptr_t start = reinterpret_cast<uintptr_t>(room_.data());
+    const uintptr_t step_end = (start + room_used_ + value.size() + kRoomStep - 1) & ~(kRoomStep - 1);
+    const size_t present = std::min(room_.size(), static_cast<size_t>(step_end - start));
+    MakePresent(room_.data() + room_present_, present - room_present_);
+    room_present_ = present;
+  }
   char* const at = room_.data() + room_used_;
   std::copy(value.begin(), value.end(), at);
   room_used_ += value.size();

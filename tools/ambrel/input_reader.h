@@ -97,6 +97,7 @@ class CsvLines {
   SharedBytes text_;
   std::span<char> room_;
   size_t room_used_ = 0;
+  size_t room_present_ = 0;  // the room's bytes made present ahead of the copies, from its start
   std::shared_ptr<Spans> spans_ = std::make_shared<Spans>();
   std::vector<uint32_t> line_first_;  // index into spans_ of each line's first value
   std::vector<bool> free_of_nul_;     // per line: known to hold no NUL byte

@@ -279,6 +279,31 @@ TEST(AmbrelCsvReader, InfersTheTypesOfALongFileOnBothCoresAsOnOne) {
                                    field_type::kString}));
 }
 
+// Values holding a line-feed substitute are copied into the room after the text, which is made present a step at
+// a time as the copies reach it: over several steps every copy keeps its own bytes.
+TEST(AmbrelCsvReader, CopiesOverManyStepsOfTheRoomKeepTheirValues) {
+  std::string csv = "\"A\",\"B\"\n";
+  constexpr int kLines = 40000;  // about 5 MB of copies
+  auto value = [](int line, char field) {
+    return std::string(1, field) + std::to_string(line) + std::string(50, static_cast<char>('a' + line % 26));
+  };
+  for (int line = 1; line <= kLines; ++line) {
+    std::string a = value(line, 'a');
+    std::string b = value(line, 'b');
+    a[3] = b[5] = static_cast<char>(kLineFeedSubstitute);
+    csv += Quoted(a) + "," + Quoted(b) + "\r\n";
+  }
+  const ReadResult r = ReadCsv(csv);
+  ASSERT_EQ(r.tables.lines.Count(), kLines + 1);
+  for (int line = 1; line <= kLines; line += 997) {
+    std::string a = value(line, 'a');
+    std::string b = value(line, 'b');
+    a[3] = b[5] = '\n';
+    ASSERT_EQ(LineValues(r.tables, line + 1), (std::vector<std::string>{a, b})) << line;
+  }
+  EXPECT_EQ(LineValues(r.tables, kLines + 1)[1].size(), value(kLines, 'b').size());
+}
+
 // Tables of a four-field file (A, B, C, D, each inferred BOOLEAN from its one value 1) after reading def_text.
 struct DefResult {
   AmbrelTables tables;
