@@ -22,6 +22,11 @@ void PrepareHeapForLargeWork();
 // are first written. Only advice: nothing changes where the system has no such call.
 void MakePresent(void* data, size_t size);
 
+// Gives the whole pages inside [data, data + size) back to the system: memory of the run's own whose contents are
+// no longer needed, in a block about to be freed, so that it does not add to the run's size meanwhile. Reading
+// the pages after gives zeros. Only advice: nothing changes where the system has no such call.
+void ReleaseMemory(void* data, size_t size);
+
 // Makes the next size bytes of the heap present at once, on large pages where the system allows, because the run
 // is about to fill about that much in blocks of many sizes: they are then taken without a page fault for each page
 // as it is first written, which on some machines costs more than writing the page. Only advice: nothing changes

@@ -65,6 +65,13 @@ void MakePresent(void* data, size_t size) {
 #endif
 }
 
+void ReleaseMemory(void* data, size_t size) {
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t pages = (start + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (start + size) & ~(kPage - 1);
+  if (end > pages) ::madvise(reinterpret_cast<void*>(pages), end - pages, MADV_DONTNEED);
+}
+
 void MakeHeapPresent(size_t size) {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
   // A block this large comes from the top of the heap, which is kept as it is freed (see PrepareHeapForLargeWork):

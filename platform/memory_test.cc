@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -83,6 +84,34 @@ TEST(HeapTest, BlocksTakenFromAHeapMadePresentAreWrittenWithoutFaults) {
   EXPECT_LT(faults, 64);
 }
 #endif
+
+// Only the whole pages inside the range are given back (they read as zeros after); the bytes around them, in the
+// pages the range only partly covers, keep their values.
+TEST(MemoryTest, ReleasingGivesBackOnlyTheWholePagesInside) {
+  constexpr size_t kSize = size_t{1} << 20;
+  std::unique_ptr<void, FreeDeleter> block(AllocateLarge(kSize));
+  unsigned char* const bytes = static_cast<unsigned char*>(block.get());
+  std::memset(bytes, 0x5A, kSize);
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(bytes) + 100;
+  const uintptr_t end = start + kSize / 2 + 100;
+  ReleaseMemory(reinterpret_cast<void*>(start), end - start);
+  const uintptr_t first_whole = (start + page - 1) / page * page;
+  const uintptr_t end_whole = end / page * page;
+  size_t kept = 0;
+  size_t zeros = 0;
+  for (size_t i = 0; i < kSize; ++i) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(bytes + i);
+    const bool released = at >= first_whole && at < end_whole;
+    if (released) {
+      zeros += bytes[i] == 0;
+    } else {
+      kept += bytes[i] == 0x5A;
+    }
+  }
+  EXPECT_EQ(kept, kSize - (end_whole - first_whole));
+  EXPECT_EQ(zeros, end_whole - first_whole);
+}
 
 TEST(HeapTest, WrittenBlocksOfEverySizeAreUsable) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{100} << 10, size_t{5} << 20}) {

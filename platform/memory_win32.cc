@@ -12,6 +12,8 @@ void PrepareHeapForLargeWork() {}
 
 void MakePresent(void* /*data*/, size_t /*size*/) {}
 
+void ReleaseMemory(void* /*data*/, size_t /*size*/) {}
+
 void MakeHeapPresent(size_t /*size*/) {}
 
 void* AllocateLarge(size_t size) {

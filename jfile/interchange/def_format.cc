@@ -118,9 +118,11 @@ void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std
                     std::to_string(range.low) + ".." + std::to_string(range.high) + ")");
 }
 
+size_t CsvTextLength(std::string_view text) { return FindByte(text.data(), 0, text.size(), kEndOfFile); }
+
 void ForEachCsvLine(std::string_view text, const std::function<bool(std::string_view line, bool copy)>& line) {
   const char* const data = text.data();
-  const size_t size = FindByte(data, 0, text.size(), kEndOfFile);
+  const size_t size = CsvTextLength(text);
   size_t next_cr = FindByte(data, 0, size, '\r');  // looked for again only once a line passes it
   size_t read = 0;                                 // start of the next line
   std::string cleaned;

@@ -102,6 +102,9 @@ inline constexpr DefRange kDefCategoryRange = {0, 15};  // the database keeps fo
 // Raises ERangeError "<prefix>: <what> value <v> is out of range (<low>..<high>)" when v lies outside range.
 void CheckDefRange(int64_t v, DefRange range, const std::string& what, const std::string& prefix);
 
+// How many bytes of a CSV file's bytes are its text: those before its first Ctrl-Z byte, all when it has none.
+size_t CsvTextLength(std::string_view text);
+
 // Calls line(text) for each line of a CSV file's bytes, in order, until it returns false. The text ends at its
 // first Ctrl-Z byte; a line ends at a line feed (the last one may have none) and every carriage return is dropped.
 // The bytes are only read: a line with no carriage return before its last byte is a view into them, any other a

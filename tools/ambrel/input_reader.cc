@@ -82,12 +82,23 @@ void RestoreLineFeedsIn(std::span<char> text) {
   }
 }
 
+// Told of a value too long for its field: field k of kept line n, with its length p counting the NUL it would
+// end with.
+using LongValueSink = std::function<void(int k, int n, size_t p)>;
+
+// What lines are read into: the lines, the largest field number stored, and where long values are told.
+struct ReadInto {
+  CsvLines& lines;
+  int& field_count;
+  const LongValueSink& long_value;
+};
+
 // Keeps value k (from 1) of kept line n as the reader keeps it: fields past 50 are dropped, line-feed
 // substitutes restored when the value holds one (in its copy), the filter text stripped when asked, an oversized
-// value cut with a note. value lies in the lines' text when in_text, else it is copied. False when the filter
-// drops the line (k is then 1); scratch holds what the filter looks at.
+// value cut and told. value lies in the lines' text when in_text, else it is copied. False when the filter drops
+// the line (k is then 1); scratch holds what the filter looks at.
 bool KeepValue(std::string_view value, bool in_text, bool holds_substitute, std::string& scratch, int k, int n,
-               const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note) {
+               const ReaderOptions& options, const ReadInto& into) {
   if (k > kMaxFields) return true;
   const bool filtered = k == 1 && n > 1 && !options.filter.empty();
   if (holds_substitute && filtered) {
@@ -103,17 +114,17 @@ bool KeepValue(std::string_view value, bool in_text, bool holds_substitute, std:
     if (options.strip_filter) value.remove_prefix(options.filter.size());
   }
   if (value.size() + 1 > options.length_limit) {
-    note(FieldNumberNote(k, n, value.size() + 1));
+    into.long_value(k, n, value.size() + 1);
     value = value.substr(0, options.length_limit == 0 ? 0 : options.length_limit - 1);
   }
   if (in_text && !holds_substitute) {
-    tables.lines.AddView(value);
+    into.lines.AddView(value);
   } else {
     // Restoring a line feed keeps the length, so the copy is restored where it lies.
-    const std::span<char> copy = tables.lines.AddCopy(value);
+    const std::span<char> copy = into.lines.AddCopy(value);
     if (holds_substitute) RestoreLineFeedsIn(copy);
   }
-  if (k > tables.field_count) tables.field_count = k;
+  if (k > into.field_count) into.field_count = k;
   return true;
 }
 
@@ -134,8 +145,7 @@ void NoteTruncatedFields(int fields, const NoteSink& note) {
 // Parses one line of the text (already free of carriage returns) and stores its values.
 class LineParser {
  public:
-  LineParser(const ReaderOptions& options, AmbrelTables& tables, const NoteSink& note)
-      : options_(options), tables_(tables), note_(note) {}
+  LineParser(const ReaderOptions& options, const ReadInto& into) : options_(options), into_(into) {}
 
   // Reads line as kept line n; line lies in the lines' text when in_text. Returns false when the filter drops it.
   // Sets *fields to the number of fields met on the line.
@@ -154,7 +164,7 @@ class LineParser {
       return next_substitute < to;
     };
     // The database stores a value only up to a NUL; a line free of them may lend its values' spans whole.
-    tables_.lines.MarkLineFreeOfNul(end == 0 || std::memchr(line.data(), '\0', end) == nullptr);
+    into_.lines.MarkLineFreeOfNul(end == 0 || std::memchr(line.data(), '\0', end) == nullptr);
     CsvDelimiterScan scan(line);
     bool first_value_matched = false;
     size_t cur = 0;
@@ -167,7 +177,7 @@ class LineParser {
       ++k;
       // The last field of a data line takes the rest of the line, so its value may hold a quote and a comma.
       // When the field-name line had more fields than are kept, field 50 is not the line's last field.
-      const bool takes_rest = data_line && k == tables_.field_count && header_fields <= kMaxFields;
+      const bool takes_rest = data_line && k == into_.field_count && header_fields <= kMaxFields;
       size_t value_end = end;  // where the value ends: at its closing quote or comma
       if (!quoted) {
         if (!takes_rest) value_end = std::min(scan.NextComma(cur), end);
@@ -188,9 +198,9 @@ class LineParser {
       const bool substitute = holds_substitute(cur, value_end);
       if (in_text && !substitute && k <= kMaxFields && value.size() < options_.length_limit && !(k == 1 && filtered)) {
         // The value as it stands in the text, as KeepValue would keep it.
-        tables_.lines.AddView(value);
-        if (k > tables_.field_count) tables_.field_count = k;
-      } else if (!KeepValue(value, in_text, substitute, scratch_, k, n, options_, tables_, note_)) {
+        into_.lines.AddView(value);
+        if (k > into_.field_count) into_.field_count = k;
+      } else if (!KeepValue(value, in_text, substitute, scratch_, k, n, options_, into_)) {
         *fields = k;
         return false;
       }
@@ -205,8 +215,7 @@ class LineParser {
 
  private:
   const ReaderOptions& options_;
-  AmbrelTables& tables_;
-  const NoteSink& note_;
+  ReadInto into_;
   std::string scratch_;
 };
 
@@ -219,6 +228,8 @@ void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options,
   Utf8CsvReader reader(input, out.first(input.size()), file_name + ", ");
   std::vector<CsvValueSpan> values;
   std::string scratch;
+  const LongValueSink long_value = [&note](int k, int n, size_t p) { note(FieldNumberNote(k, n, p)); };
+  const ReadInto into{tables.lines, tables.field_count, long_value};
   int n = 0;
   int header_fields = 0;
   while (!reader.AtEnd()) {
@@ -243,7 +254,7 @@ void ReadUtf8CsvText(const std::string& file_name, const ReaderOptions& options,
     bool kept = true;
     for (size_t k = 0; k < values.size() && kept; ++k) {
       kept = KeepValue(text.substr(values[k].offset, values[k].length), true, false, scratch, static_cast<int>(k) + 1,
-                       n, options, tables, note);
+                       n, options, into);
     }
     if (!kept) {
       tables.lines.DropLastLine();
@@ -325,15 +336,54 @@ std::span<TDATA::Slot> CsvLines::ViewSlots(int line, int count) {
   return spans;
 }
 
+namespace {
+
+// Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
+// hold: the spans then rarely move as they grow, and room left over is never touched.
+size_t SpansToReserve(size_t text_size) {
+  constexpr size_t kBytesPerValue = 16;
+  constexpr size_t kMostValues = static_cast<size_t>(kMaxKeptLines + 1) * kMaxFields;
+  return std::min(text_size / kBytesPerValue, kMostValues);
+}
+
+}  // namespace
+
 void CsvLines::Adopt(BytesWithRoom text) {
   Clear();
   text_ = std::move(text.bytes);
   room_ = text.room;
-  // Room for a value per 16 bytes of text, about what a CSV file holds, but never more than the lines kept can
-  // hold: the spans then rarely move as they grow, and room left over is never touched.
-  constexpr size_t kBytesPerValue = 16;
-  constexpr size_t kMostValues = static_cast<size_t>(kMaxKeptLines + 1) * kMaxFields;
-  spans_->reserve(std::min(text_.bytes.size() / kBytesPerValue, kMostValues));
+  spans_->reserve(SpansToReserve(text_.bytes.size()));
+}
+
+CsvLines CsvLines::SplitAt(size_t offset) {
+  CsvLines part;
+  part.text_ = text_;
+  part.room_ = room_.subspan(offset);
+  room_ = room_.first(offset);
+  part.spans_->reserve(SpansToReserve(text_.bytes.size() - offset));
+  return part;
+}
+
+void CsvLines::Append(CsvLines&& part) {
+  // The part's room lies right after these lines' room.
+  const size_t offset = room_.size();
+  room_ = std::span<char>(room_.data(), offset + part.room_.size());
+  if (part.room_used_ > 0) room_used_ = offset + part.room_used_;
+  if (part.room_present_ > 0) room_present_ = offset + part.room_present_;
+  const uint32_t first = static_cast<uint32_t>(spans_->size());
+  // The part's spans are given back as they are copied, so that both copies are never held whole at once.
+  Spans& from = *part.spans_;
+  spans_->reserve(spans_->size() + from.size());
+  constexpr size_t kStep = (size_t{2} << 20) / sizeof(Span);
+  for (size_t at = 0; at < from.size(); at += kStep) {
+    const size_t count = std::min(kStep, from.size() - at);
+    spans_->insert(spans_->end(), from.begin() + static_cast<ptrdiff_t>(at),
+                   from.begin() + static_cast<ptrdiff_t>(at + count));
+    ReleaseMemory(from.data() + at, count * sizeof(Span));
+  }
+  for (const uint32_t line : part.line_first_) line_first_.push_back(first + line);
+  free_of_nul_.insert(free_of_nul_.end(), part.free_of_nul_.begin(), part.free_of_nul_.end());
+  part.Clear();
 }
 
 void CsvLines::StartLine() {
@@ -393,6 +443,38 @@ bool ReadCsvText(std::string bytes, const std::string& file_name, const ReaderOp
   return ReadCsvText(BytesWithRoom(bytes, room), file_name, options, tables, note);
 }
 
+namespace {
+
+// A value too long for its field met in the second half of the data lines, its line numbered as if that half
+// came right after the field-name line.
+struct LongValue {
+  int k;
+  int n;
+  size_t p;
+};
+
+// Reads the data lines in text (whole lines, after the field-name line) into `into`, numbering the kept ones on
+// from *n, the lines kept before them. Once more than kMaxKeptLines are kept, raises ERangeError naming file_name
+// when raise_at_limit, else stops reading.
+void ReadDataLines(std::string_view text, const std::string& file_name, const ReaderOptions& options,
+                   int header_fields, bool raise_at_limit, const ReadInto& into, int* n) {
+  LineParser parser(options, into);
+  ForEachCsvLine(text, [&](std::string_view line, bool copy) {
+    into.lines.StartLine();
+    int fields = 0;
+    if (!parser.Parse(line, !copy, *n + 1, header_fields, &fields)) {
+      into.lines.DropLastLine();
+      return true;
+    }
+    ++*n;
+    if (*n <= kMaxKeptLines) return true;
+    if (raise_at_limit) CheckKeptLines(*n, file_name);
+    return false;
+  });
+}
+
+}  // namespace
+
 bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
                  AmbrelTables& tables, const NoteSink& note) {
   // Every span counts from the first byte, past the room the same size as the text (and a page between).
@@ -410,34 +492,59 @@ bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const Reader
     }
     return true;
   }
-  const std::string_view text = tables.lines.Text();
+  const std::string_view whole = tables.lines.Text();
+  const std::string_view text = whole.substr(0, CsvTextLength(whole));
+  const size_t first_line_feed = text.find('\n');
+  const size_t header_end = first_line_feed == std::string_view::npos ? text.size() : first_line_feed + 1;
 
-  LineParser parser(options, tables, note);
+  const LongValueSink tell = [&note](int k, int n, size_t p) { note(FieldNumberNote(k, n, p)); };
+  const ReadInto into{tables.lines, tables.field_count, tell};
   int n = 0;
   int header_fields = 0;
   bool is_csv = true;
-  ForEachCsvLine(text, [&](std::string_view line, bool copy) {
-    ++n;
+  ForEachCsvLine(text.substr(0, header_end), [&](std::string_view line, bool copy) {
+    n = 1;
     tables.lines.StartLine();
-    int fields = 0;
-    if (!parser.Parse(line, !copy, n, header_fields, &fields)) {
-      tables.lines.DropLastLine();
-      --n;
-      return true;
-    }
-    if (n == 1) {
-      // Text without field names marks some other kind of file; what follows is not read.
-      if (tables.lines.ValueCount(1) == 0 && !line.empty()) {
-        is_csv = false;
-        return false;
-      }
-      header_fields = fields;
-      NoteTruncatedFields(fields, note);
-    }
-    CheckKeptLines(n, file_name);
-    return true;
+    LineParser(options, into).Parse(line, !copy, n, 0, &header_fields);
+    // Text without field names marks some other kind of file; what follows is not read.
+    is_csv = tables.lines.ValueCount(1) > 0 || line.empty();
+    return false;
   });
-  return is_csv;
+  if (!is_csv) return false;
+  NoteTruncatedFields(header_fields, note);
+
+  // Once the field-name line has set the fields, every data line reads the same wherever it is met but for the
+  // numbers of the kept lines: a long text is read in two halves at once, the second one's notes and line count
+  // taken after the first's.
+  const std::string_view data = text.substr(header_end);
+  size_t split = data.size();
+  if (header_fields > 0 && data.size() >= options.two_cores_from && tables.lines.Room().size() >= text.size()) {
+    const size_t line_feed = data.find('\n', data.size() / 2);
+    split = line_feed == std::string_view::npos ? data.size() : line_feed + 1;
+  }
+  if (split == data.size()) {
+    ReadDataLines(data, file_name, options, header_fields, true, into, &n);
+    return true;
+  }
+  CsvLines second = tables.lines.SplitAt(header_end + split);
+  int second_field_count = tables.field_count;
+  std::vector<LongValue> second_long;
+  const LongValueSink keep = [&second_long](int k, int line, size_t p) { second_long.push_back({k, line, p}); };
+  const ReadInto second_into{second, second_field_count, keep};
+  int second_n = 1;
+  SplitOnBothCores(2, 2, [&](size_t from, size_t to) {
+    if (from == 0) ReadDataLines(data.substr(0, split), file_name, options, header_fields, true, into, &n);
+    if (to == 2) ReadDataLines(data.substr(split), file_name, options, header_fields, false, second_into, &second_n);
+  });
+  tables.lines.Append(std::move(second));
+  tables.field_count = std::max(tables.field_count, second_field_count);
+  for (const LongValue& value : second_long) {
+    const int line = n + value.n - 1;
+    if (line > kMaxKeptLines + 1) break;  // reading alone would have stopped at this line
+    note(FieldNumberNote(value.k, line, value.p));
+  }
+  CheckKeptLines(n + second_n - 1, file_name);
+  return true;
 }
 
 namespace {

@@ -43,6 +43,8 @@ struct ReaderOptions {
   std::string filter;           // keep only data lines whose first value starts with this; empty: all
   bool strip_filter = false;    // also remove the filter text from those first values
   TextDialect dialect = TextDialect::kWindows1252;  // how the CSV and DEF files are written
+  // From this many bytes of data lines, a Windows-1252 file's lines are read in two halves on both cores.
+  size_t two_cores_from = size_t{1} << 20;
 };
 
 // The kept lines of one CSV file: line 1 holds the field names, lines 2 onward the records. Values are held as
@@ -86,6 +88,11 @@ class CsvLines {
   }
   // Keeps a copy of value, made in the room; returns the copy, which the caller may still change in place.
   std::span<char> AddCopy(std::string_view value);
+  // Splits off the lines of the text from offset on (the start of a line, past every line read so far) into a
+  // part of their own, to be read apart from these: the part takes the room from the same offset on, these keep
+  // the room before it. Append takes the part's lines back once both are read.
+  CsvLines SplitAt(size_t offset);
+  void Append(CsvLines&& part);
 
  private:
   // A value's offset from Base() and its length.

@@ -49,6 +49,10 @@ std::string NumberedLine(const std::string& prefix, int n) {
 
 using Lines = std::vector<std::vector<std::string>>;
 
+// two_cores_from for a read on one core, and for one in two halves whatever its length.
+constexpr size_t kOneCore = SIZE_MAX;
+constexpr size_t kTwoCores = 0;
+
 struct CsvCase {
   const char* name;
   std::string csv;
@@ -101,13 +105,119 @@ TEST(AmbrelCsvReader, ReadsLinesAsTheLenientRulesSay) {
        {{"N", "B"}, {"", ""}, {"AB1", "y"}}, {}},
   };
   for (const CsvCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReadResult r = ReadCsv(c.csv, c.options);
-    ASSERT_EQ(r.tables.lines.Count(), static_cast<int>(c.expected.size()));
-    for (size_t line = 0; line < c.expected.size(); ++line) {
-      EXPECT_EQ(LineValues(r.tables, static_cast<int>(line + 1)), c.expected[line]) << "line " << line + 1;
+    // Read on one core, and in two halves on both cores.
+    for (const size_t two_cores_from : {kOneCore, kTwoCores}) {
+      SCOPED_TRACE(std::string(c.name) + (two_cores_from == kTwoCores ? ", in two halves" : ""));
+      ReaderOptions options = c.options;
+      options.two_cores_from = two_cores_from;
+      ReadResult r = ReadCsv(c.csv, options);
+      ASSERT_EQ(r.tables.lines.Count(), static_cast<int>(c.expected.size()));
+      for (size_t line = 0; line < c.expected.size(); ++line) {
+        EXPECT_EQ(LineValues(r.tables, static_cast<int>(line + 1)), c.expected[line]) << "line " << line + 1;
+      }
+      EXPECT_EQ(r.notes, c.notes);
     }
-    EXPECT_EQ(r.notes, c.notes);
+  }
+}
+
+// What a read gives: every kept line's values and the views a database may borrow, the notes and the error.
+struct ReadOutcome {
+  Lines lines;
+  Lines views;
+  int field_count = 0;
+  std::vector<std::string> notes;
+  std::string error;
+};
+
+ReadOutcome ReadOutcomeOf(const std::string& csv, ReaderOptions options) {
+  ReadOutcome outcome;
+  AmbrelTables tables;
+  tables.ResetForFile();
+  try {
+    ReadCsvText(csv, kFile, options, tables, CollectInto(outcome.notes));
+  } catch (const ERangeError& e) {
+    outcome.error = e.what();
+    return outcome;
+  }
+  outcome.field_count = tables.field_count;
+  for (int line = 1; line <= tables.lines.Count(); ++line) {
+    outcome.lines.emplace_back();
+    for (int i = 1; i <= tables.lines.ValueCount(line); ++i) {
+      outcome.lines.back().emplace_back(tables.lines.Value(line, i));
+    }
+    outcome.views.emplace_back();
+    for (const TDATA::Slot& slot : tables.lines.ViewSlots(line, tables.field_count)) {
+      outcome.views.back().emplace_back(tables.lines.Base() + slot.offset, slot.length);
+    }
+  }
+  return outcome;
+}
+
+// A long file read in two halves on both cores gives what reading it whole gives: the same lines, views, notes
+// numbered by the kept lines across the halves, and the same error once too many lines are kept.
+TEST(AmbrelCsvReader, TwoHalvesReadAsTheWholeFile) {
+  const std::string cf(1, kLineFeedSubstitute);
+  // Lines whose first value starts K0, K1 or K2 in turn; every seventh holds a long value, every fifth a carriage
+  // return inside, every eleventh a line-feed substitute (in its first value), every thirteenth a NUL.
+  const auto mixed_lines = [&](int count, const std::string& first_line) {
+    std::string csv = first_line;
+    for (int i = 0; i < count; ++i) {
+      std::string line = "\"K" + std::to_string(i % 3) + (i % 11 == 0 ? cf : "") + "v" + std::to_string(i) + "\",";
+      line += i % 7 == 0 ? "\"" + std::string(30, 'x') + "\"," : "plain,";
+      line += i % 5 == 0 ? "\"in\rside\"," : "\"b\",";
+      line += i % 13 == 0 ? std::string("\"n\0l\"", 5) : "\"last, \"with\" quotes\"";
+      csv += line + (i % 2 == 0 ? "\r\n" : "\n");
+    }
+    return csv;
+  };
+  const std::string header = "\"A\",\"B\",\"C\",\"D\"\r\n";
+  std::string sixty = NumberedLine("F", 60);
+  for (int i = 0; i < 3000; ++i) sixty += NumberedLine(std::to_string(i) + "v", 60 - i % 20);
+  std::string too_many = "\"A\"\n";
+  for (int i = 0; i <= kMaxKeptLines + 40; ++i) {
+    too_many += i % 9 == 0 ? Quoted(std::string(30, 'y')) + "\n" : "\"y\"\n";
+  }
+  // Many short lines, then a few long ones: the first half alone holds too many lines.
+  std::string first_half_too_many = "\"A\"\n";
+  for (int i = 0; i <= kMaxKeptLines; ++i) first_half_too_many += "\"z\"\n";
+  for (int i = 0; i < 4; ++i) first_half_too_many += Quoted(std::string(200000, 'w')) + "\n";
+
+  ReaderOptions short_values;
+  short_values.length_limit = 20;
+  ReaderOptions filter_k1 = short_values;
+  filter_k1.filter = "K1";
+  ReaderOptions strip_k2 = short_values;
+  strip_k2.filter = "K2";
+  strip_k2.strip_filter = true;
+  const struct {
+    const char* name;
+    std::string csv;
+    ReaderOptions options;
+  } cases[] = {
+      {"mixed lines", mixed_lines(5000, header), short_values},
+      {"mixed lines, filtered", mixed_lines(5000, header), filter_k1},
+      {"mixed lines, filter stripped", mixed_lines(5000, header), strip_k2},
+      {"a Ctrl-Z ends the text in the second half", mixed_lines(3000, header) + "\x1A" + mixed_lines(3000, ""),
+       short_values},
+      {"no line feed at the end", mixed_lines(3000, header) + "\"K1end\",\"b\"", filter_k1},
+      {"sixty fields cut to fifty", sixty, {}},
+      {"more than 65535 lines kept, notes up to the line past the limit", too_many, short_values},
+      {"more than 65535 lines kept within the first half", first_half_too_many, short_values},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReaderOptions one = c.options;
+    one.two_cores_from = kOneCore;
+    ReaderOptions two = c.options;
+    two.two_cores_from = kTwoCores;
+    const ReadOutcome whole = ReadOutcomeOf(c.csv, one);
+    const ReadOutcome halves = ReadOutcomeOf(c.csv, two);
+    EXPECT_TRUE(whole.lines.size() > 500 || !whole.error.empty());
+    EXPECT_EQ(halves.error, whole.error);
+    EXPECT_EQ(halves.notes, whole.notes);
+    EXPECT_EQ(halves.field_count, whole.field_count);
+    EXPECT_EQ(halves.lines, whole.lines);
+    EXPECT_EQ(halves.views, whole.views);
   }
 }
 
