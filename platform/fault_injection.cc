@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,7 @@
 namespace jf::posix {
 namespace {
 
-long g_steps = 0;
+std::atomic<long> g_steps{0};  // files may be written on two threads at once
 
 int ErrorNumber(const char* text) {
   if (std::strcmp(text, "ENOSPC") == 0) return ENOSPC;
@@ -20,12 +21,12 @@ int ErrorNumber(const char* text) {
 }  // namespace
 
 bool InjectedFileFault() {
-  ++g_steps;
+  const long step = ++g_steps;
   const char* setting = std::getenv("JF_TEST_FAIL_FILE_OP");
   if (setting == nullptr) return false;
   char* rest = nullptr;
   long wanted = std::strtol(setting, &rest, 10);
-  if (wanted != g_steps) return false;
+  if (wanted != step) return false;
   errno = ErrorNumber(*rest == ':' ? rest + 1 : "EIO");
   return true;
 }

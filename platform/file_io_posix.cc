@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -62,17 +64,24 @@ std::string EntryInOtherCase(const std::string& folder, const std::string& leaf)
   return best;
 }
 
-// The temporary file of the write in progress, for the signal handler; null when there is none.
-const char* volatile g_temporary_file = nullptr;
+// The temporary files of the writes in progress, for the signal handler; a free slot is null. Writes may run on
+// two threads at once, each with its own slot. g_slots_mutex guards the taking and freeing of slots and the
+// handlers; the handler itself only reads the slots.
+constexpr size_t kMostTemporaryFiles = 4;
+const char* volatile g_temporary_files[kMostTemporaryFiles] = {};
+std::mutex g_slots_mutex;
+size_t g_slots_taken = 0;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous_actions[std::size(kEndingSignals)];
 
-// Async-signal-safe: removes the temporary file, puts the previous handler back (the terminal's restore, or
+// Async-signal-safe: removes the temporary files, puts the previous handler back (the terminal's restore, or
 // the default) and raises the signal again, which that handler receives once this one returns.
 extern "C" void RemoveTemporaryFileAndRaise(int signal_number) {
   int saved_errno = errno;
-  if (const char* temp = g_temporary_file) ::unlink(temp);
-  g_temporary_file = nullptr;
+  for (const char* volatile& slot : g_temporary_files) {
+    if (const char* temp = slot) ::unlink(temp);
+    slot = nullptr;
+  }
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
     if (kEndingSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
   }
@@ -80,17 +89,17 @@ extern "C" void RemoveTemporaryFileAndRaise(int signal_number) {
   errno = saved_errno;
 }
 
-// Blocks the ending signals for its lifetime, so that the temporary file's name and the handlers change
-// together.
+// Blocks the ending signals on this thread for its lifetime, so that a temporary file's name and the handlers
+// change together.
 class EndingSignalsBlocked {
  public:
   EndingSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
     for (int signal_number : kEndingSignals) sigaddset(&set, signal_number);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
-  ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  ~EndingSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
   EndingSignalsBlocked(const EndingSignalsBlocked&) = delete;
   EndingSignalsBlocked& operator=(const EndingSignalsBlocked&) = delete;
 
@@ -100,6 +109,8 @@ class EndingSignalsBlocked {
 
 // The temporary file of one atomic write. While it exists, SIGINT, SIGTERM and SIGHUP remove it before they end
 // the run, so an interrupted write leaves only the untouched target; it is removed too when the write fails.
+// A slot names the file from just before it is made until just after it is renamed or removed: a signal
+// delivered to another thread meanwhile removes at worst a name that is not there.
 class TemporaryFileGuard {
  public:
   TemporaryFileGuard() = default;
@@ -109,13 +120,43 @@ class TemporaryFileGuard {
 
   // mkstemp on the pattern, which must outlive the guard; the descriptor, or -1.
   int Create(char* pattern) {
-    // The signal handler knows one temporary file: a second replacement at the same time is a program error.
-    if (g_temporary_file != nullptr) throw std::logic_error("two file replacements at once");
     EndingSignalsBlocked blocked;
+    {
+      std::lock_guard<std::mutex> lock(g_slots_mutex);
+      // The handler knows a few temporary files: more replacements at once are a program error.
+      while (slot_ < kMostTemporaryFiles && g_temporary_files[slot_] != nullptr) ++slot_;
+      if (slot_ == kMostTemporaryFiles) throw std::logic_error("too many file replacements at once");
+      if (g_slots_taken++ == 0) InstallHandlers();
+      g_temporary_files[slot_] = pattern;
+    }
     int fd = ::mkstemp(pattern);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+      Release();
+      return -1;
+    }
     name_ = pattern;
-    g_temporary_file = name_;
+    return fd;
+  }
+
+  // Renames the temporary file over target; false (errno set) when that fails.
+  bool RenameTo(const std::string& target) {
+    EndingSignalsBlocked blocked;
+    if (::rename(name_, target.c_str()) != 0) return false;
+    name_ = nullptr;
+    Release();
+    return true;
+  }
+
+  void Remove() {
+    if (name_ == nullptr) return;
+    EndingSignalsBlocked blocked;
+    ::unlink(name_);
+    name_ = nullptr;
+    Release();
+  }
+
+ private:
+  static void InstallHandlers() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryFileAndRaise;
     sigemptyset(&action.sa_mask);
@@ -126,35 +167,20 @@ class TemporaryFileGuard {
         ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
       }
     }
-    return fd;
   }
 
-  // Renames the temporary file over target; false (errno set) when that fails.
-  bool RenameTo(const std::string& target) {
-    EndingSignalsBlocked blocked;
-    if (::rename(name_, target.c_str()) != 0) return false;
-    Release();
-    return true;
-  }
-
-  void Remove() {
-    if (name_ == nullptr) return;
-    EndingSignalsBlocked blocked;
-    ::unlink(name_);
-    Release();
-  }
-
- private:
-  // Forgets the file and gives the signals back to their previous handlers. Signals are blocked.
+  // Frees the slot, and gives the signals back to their previous handlers once no slot is taken.
   void Release() {
-    name_ = nullptr;
-    g_temporary_file = nullptr;
+    std::lock_guard<std::mutex> lock(g_slots_mutex);
+    g_temporary_files[slot_] = nullptr;
+    if (--g_slots_taken > 0) return;
     for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
       ::sigaction(kEndingSignals[i], &g_previous_actions[i], nullptr);
     }
   }
 
   const char* name_ = nullptr;
+  size_t slot_ = 0;
 };
 
 // Flushes the folder, so that the rename itself survives a power cut. A failure here changes nothing: the file

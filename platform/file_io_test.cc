@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -150,6 +152,52 @@ void ExpectNoWait(const std::string& pipe, F call) {
   int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
   if (fd >= 0) ::close(fd);
   done.wait();
+}
+
+// Files may be replaced on two threads at once. A signal that ends the run while several temporary files
+// exist removes every one of them; once they are all gone, the signals are the run's own again.
+TEST(FileReplacementTest, SeveralAtOnceAndASignalRemovesThemAll) {
+  TempDir dir;
+  const std::string a = dir.path() + "/a.pdb";
+  const std::string b = dir.path() + "/b.pdb";
+  WriteFileBytes(a, "old a");
+  {
+    FileReplacement first(a);
+    FileReplacement second(b);
+    first.Write("new a", 5);
+    std::future<void> other = std::async(std::launch::async, [&] {
+      second.Write("new b", 5);
+      second.Commit();
+    });
+    first.Commit();
+    other.get();
+  }
+  EXPECT_EQ(ReadFileBytes(a), "new a");
+  EXPECT_EQ(ReadFileBytes(b), "new b");
+  EXPECT_EQ(EntryCount(dir.path()), 2u);
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileReplacement first(a);
+    FileReplacement second(b);
+    first.Write("x", 1);
+    second.Write("y", 1);
+    ::raise(SIGTERM);
+    ::_exit(0);  // not reached: the signal ends the child
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  // Neither temporary file is left.
+  EXPECT_EQ(ReadFileBytes(a), "new a");
+  EXPECT_EQ(ReadFileBytes(b), "new b");
+  EXPECT_EQ(EntryCount(dir.path()), 2u);
+
+  // Here, after the replacements, SIGTERM has the default action again.
+  struct sigaction now {};
+  ::sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST(FileIo, PipesAndDevicesAreNeitherReadNorReplaced) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 namespace jf::win32 {
@@ -37,14 +38,18 @@ bool WriteAll(HANDLE file, const char* data, size_t size);
 // A fresh file beside target, named ".<leaf>.<random>", open for writing; its name in temp.
 HANDLE CreateTemporaryBeside(const std::string& target, std::string* temp);
 
-// Removes the file when the user presses Ctrl+C or Ctrl+Break, or closes the console, while the guard lives;
-// one file at a time.
+// Removes the file when the user presses Ctrl+C or Ctrl+Break, or closes the console, while the guard lives; a
+// few guards may live at once, on any threads.
 class ConsoleCloseRemoves {
  public:
   explicit ConsoleCloseRemoves(const std::string& name);
   ~ConsoleCloseRemoves();
   ConsoleCloseRemoves(const ConsoleCloseRemoves&) = delete;
   ConsoleCloseRemoves& operator=(const ConsoleCloseRemoves&) = delete;
+
+ private:
+  std::wstring name_;
+  size_t slot_ = 0;
 };
 
 }  // namespace jf::win32

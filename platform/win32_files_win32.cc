@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -121,26 +122,33 @@ HANDLE CreateTemporaryBeside(const std::string& target, std::string* temp) {
 
 namespace {
 
-// The file to remove on Ctrl+C or console close, for the handler (which runs on a thread of its own).
-std::atomic<const wchar_t*> g_remove_on_close{nullptr};
-std::wstring g_remove_name;
+// The files to remove on Ctrl+C or console close, for the handler (which runs on a thread of its own); a free
+// slot is null. Files may be written on two threads at once, each guard with its own slot.
+constexpr size_t kMostGuardedFiles = 4;
+std::atomic<const wchar_t*> g_remove_on_close[kMostGuardedFiles] = {};
 
 BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
-  if (const wchar_t* name = g_remove_on_close.exchange(nullptr)) ::DeleteFileW(name);
+  for (std::atomic<const wchar_t*>& slot : g_remove_on_close) {
+    if (const wchar_t* name = slot.exchange(nullptr)) ::DeleteFileW(name);
+  }
   return FALSE;  // the next handler (in the end the system's) ends the run
 }
 
 }  // namespace
 
-ConsoleCloseRemoves::ConsoleCloseRemoves(const std::string& name) {
-  g_remove_name = Wide(name);
-  g_remove_on_close.store(g_remove_name.c_str());
+ConsoleCloseRemoves::ConsoleCloseRemoves(const std::string& name) : name_(Wide(name)) {
+  for (slot_ = 0; slot_ < kMostGuardedFiles; ++slot_) {
+    const wchar_t* expected = nullptr;
+    if (g_remove_on_close[slot_].compare_exchange_strong(expected, name_.c_str())) break;
+  }
+  if (slot_ == kMostGuardedFiles) throw std::logic_error("too many file replacements at once");
   ::SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
 }
 
 ConsoleCloseRemoves::~ConsoleCloseRemoves() {
   ::SetConsoleCtrlHandler(RemoveOnConsoleEvent, FALSE);
-  g_remove_on_close.store(nullptr);
+  const wchar_t* expected = name_.c_str();
+  g_remove_on_close[slot_].compare_exchange_strong(expected, nullptr);
 }
 
 }  // namespace jf::win32

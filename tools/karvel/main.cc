@@ -1,12 +1,14 @@
 // karvel: splits a JFile database into one database per value of a popup field, asking for the field and for
 // each output's file name (remembered in Karvel.INI, so that /AUTO repeats the split without questions).
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "common/both_cores.h"
 #include "common/command_line.h"
 #include "base/errors.h"
 #include "common/file_names.h"
@@ -342,12 +344,24 @@ void SaveOutputs(const TJFILE& source, int split, const std::vector<int>& entrie
   for (Output& output : outputs) slots.push_back(output.db.get());
   SplitRecords(source, split, entries, slots);
   const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
-  for (Output& output : outputs) {
-    if (!output.db) continue;
-    if (mode) output.db->SetDataBaseMode(*mode);
-    output.db->SaveAs(output.db->Header().name);
-    output.db.reset();
-  }
+  // The outputs are saved side by side on both cores, each core taking the next output not yet begun: while one
+  // waits for the disk to take a file, the other makes the next. Once a save fails no other is begun.
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  SplitOnBothCores(2, 2, [&](size_t, size_t) {
+    try {
+      for (size_t k = next++; k < outputs.size() && !failed; k = next++) {
+        Output& output = outputs[k];
+        if (!output.db) continue;
+        if (mode) output.db->SetDataBaseMode(*mode);
+        output.db->SaveAs(output.db->Header().name);
+        output.db.reset();
+      }
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+  });
 }
 
 int RunKarvel() {
