@@ -199,6 +199,9 @@ TEST(AmbrelCsvReader, TwoHalvesReadAsTheWholeFile) {
       {"mixed lines, filter stripped", mixed_lines(5000, header), strip_k2},
       {"a Ctrl-Z ends the text in the second half", mixed_lines(3000, header) + "\x1A" + mixed_lines(3000, ""),
        short_values},
+      {"a Ctrl-Z ends the text in the first half", mixed_lines(1000, header) + "\x1A" + mixed_lines(5000, ""),
+       short_values},
+      {"a Ctrl-Z ends the text in the field-name line", "\"A\",\"B\x1A\"\n" + mixed_lines(3000, ""), short_values},
       {"no line feed at the end", mixed_lines(3000, header) + "\"K1end\",\"b\"", filter_k1},
       {"sixty fields cut to fifty", sixty, {}},
       {"more than 65535 lines kept, notes up to the line past the limit", too_many, short_values},
@@ -212,7 +215,7 @@ TEST(AmbrelCsvReader, TwoHalvesReadAsTheWholeFile) {
     two.two_cores_from = kTwoCores;
     const ReadOutcome whole = ReadOutcomeOf(c.csv, one);
     const ReadOutcome halves = ReadOutcomeOf(c.csv, two);
-    EXPECT_TRUE(whole.lines.size() > 500 || !whole.error.empty());
+    EXPECT_TRUE(whole.lines.size() > 500 || !whole.error.empty() || c.csv.find('\x1A') < 1000);
     EXPECT_EQ(halves.error, whole.error);
     EXPECT_EQ(halves.notes, whole.notes);
     EXPECT_EQ(halves.field_count, whole.field_count);
