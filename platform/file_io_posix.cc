@@ -78,9 +78,8 @@ struct sigaction g_previous_actions[std::size(kEndingSignals)];
 // the default) and raises the signal again, which that handler receives once this one returns.
 extern "C" void RemoveTemporaryFileAndRaise(int signal_number) {
   int saved_errno = errno;
-  for (const char* volatile& slot : g_temporary_files) {
+  for (const char* const volatile& slot : g_temporary_files) {
     if (const char* temp = slot) ::unlink(temp);
-    slot = nullptr;
   }
   for (size_t i = 0; i < std::size(kEndingSignals); ++i) {
     if (kEndingSignals[i] == signal_number) ::sigaction(signal_number, &g_previous_actions[i], nullptr);
