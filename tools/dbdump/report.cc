@@ -254,12 +254,12 @@ void PrintJFileReport(const TJFILE& db) {
   }
   const ConsoleTextWriter shown(true, CurrentConsoleCharset());
   // Record lines depend on nothing but their record, so they are made in chunks on both cores, each chunk's lines
-  // written straight into the memory it is handed on in. A chunk of lines at their longest holds one and a half
-  // blocks of standard output, so that it reaches the output without another copy while its lines average two
-  // thirds of that; the memory a chunk takes stays bounded by its longest lines.
+  // written straight into the memory it is handed on in. A chunk of lines at their longest holds twice what reaches
+  // the output without another copy, so that it still does while its lines average half their longest; the three
+  // chunks in memory at once stay small (larger ones were no faster), bounded by their longest lines.
   size_t longest_line = kLineFrame;
   for (int i = 1; i <= n; ++i) longest_line += 1 + width[static_cast<size_t>(i)];
-  const size_t lines = BlockWriter::kDefaultBlock * 3 / 2 / longest_line + 1;
+  const size_t lines = BlockWriter::kThroughFrom * 2 / longest_line + 1;
   const int per_chunk = static_cast<int>(std::clamp<size_t>(lines, kRecordsPerChunk, kMaxRecords));
   // Room for a chunk of lines at their longest, and a quarter more for characters of more than one byte.
   const size_t chunk_bytes = static_cast<size_t>(per_chunk) * longest_line / 4 * 5;
