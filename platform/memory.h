@@ -47,6 +47,20 @@ void* AllocateLarge(size_t size);
 // system can, instead of one page fault each as they are first written.
 void* AllocateLargeWritten(size_t size);
 
+// Memory for size bytes of which the caller may write only a part, such as room lent out as it is asked for: a
+// block of megabytes is taken apart from the heap and advised for large pages, so that only the pages written take
+// memory (a block from the heap may lie on pages the run already holds). Raises std::bad_alloc when there is not
+// enough memory.
+void* AllocateSparse(size_t size);
+// Frees memory from AllocateSparse; size is the size it was asked for with.
+void FreeSparse(void* p, size_t size);
+
+// Frees memory from AllocateSparse, of the size it holds.
+struct SparseDeleter {
+  size_t size = 0;
+  void operator()(void* p) const { FreeSparse(p, size); }
+};
+
 // An allocator for containers that grow to many megabytes (such as a vector of millions of small entries): their
 // storage comes from AllocateLarge.
 template <typename T>

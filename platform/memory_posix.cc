@@ -100,6 +100,31 @@ void* AllocateLarge(size_t size) {
   return p;
 }
 
+void* AllocateSparse(size_t size) {
+  if (size < kLargePage) return AllocateLarge(size);
+  // Whole large pages, on a boundary of one: a mapping of one more is cut to them.
+  const size_t rounded = (size + kLargePage - 1) & ~(kLargePage - 1);
+  void* mapped = ::mmap(nullptr, rounded + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  const size_t after = kLargePage - (aligned - start);
+  if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + rounded), after);
+  void* p = reinterpret_cast<void*>(aligned);
+  ::madvise(p, rounded, MADV_HUGEPAGE);
+  return p;
+}
+
+void FreeSparse(void* p, size_t size) {
+  if (p == nullptr) return;
+  if (size < kLargePage) {
+    std::free(p);
+    return;
+  }
+  ::munmap(p, (size + kLargePage - 1) & ~(kLargePage - 1));
+}
+
 void* AllocateLargeWritten(size_t size) {
   void* p = AllocateLarge(size);
   if (size >= kWrittenFrom) MakePresent(p, size);

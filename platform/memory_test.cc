@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -111,6 +112,42 @@ TEST(MemoryTest, ReleasingGivesBackOnlyTheWholePagesInside) {
   }
   EXPECT_EQ(kept, kSize - (end_whole - first_whole));
   EXPECT_EQ(zeros, end_whole - first_whole);
+}
+
+// The pages of [p, p + size) that are present.
+size_t PresentPages(void* p, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size + page - 1) / page * page;
+  std::vector<unsigned char> present((end - start) / page);
+  if (::mincore(reinterpret_cast<void*>(start), end - start, present.data()) != 0) return SIZE_MAX;
+  size_t n = 0;
+  for (unsigned char c : present) n += c & 1;
+  return n;
+}
+
+// A sparse block of megabytes takes memory only for the pages written, even where the heap holds pages made
+// present and unused; every size is usable whole and freed.
+TEST(MemoryTest, SparseBlocksTakeMemoryOnlyWhereWritten) {
+  PrepareHeapForLargeWork();
+  MakeHeapPresent(size_t{16} << 20);
+  constexpr size_t kSize = (size_t{3} << 20) + 12345;
+  void* block = AllocateSparse(kSize);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(PresentPages(block, kSize), 0u);
+  static_cast<unsigned char*>(block)[kSize - 1] = 9;
+  const size_t present = PresentPages(block, kSize);
+  EXPECT_GE(present, 1u);
+  // At most the large page the write fell in.
+  EXPECT_LE(present, (size_t{2} << 20) / static_cast<size_t>(::sysconf(_SC_PAGESIZE)));
+  FreeSparse(block, kSize);
+  for (size_t size : {size_t{1}, size_t{100} << 10, size_t{2} << 20, (size_t{5} << 20) + 1}) {
+    std::unique_ptr<unsigned char[], SparseDeleter> sparse(static_cast<unsigned char*>(AllocateSparse(size)),
+                                                           SparseDeleter{size});
+    ASSERT_NE(sparse.get(), nullptr) << size;
+    std::memset(sparse.get(), 7, size);
+    EXPECT_EQ(sparse[0] + sparse[size - 1], 14) << size;
+  }
 }
 
 TEST(HeapTest, WrittenBlocksOfEverySizeAreUsable) {

@@ -24,4 +24,9 @@ void* AllocateLarge(size_t size) {
 
 void* AllocateLargeWritten(size_t size) { return AllocateLarge(size); }
 
+// The system's heap takes a block of megabytes from pages of its own, committed as they are first written.
+void* AllocateSparse(size_t size) { return AllocateLarge(size); }
+
+void FreeSparse(void* p, size_t /*size*/) { std::free(p); }
+
 }  // namespace jf

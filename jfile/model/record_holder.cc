@@ -312,9 +312,11 @@ HolderPtr HolderBlocks::MakeHolder(TDATA* block, size_t k) {
 }
 
 TDATA::Slot* HolderBlocks::NewSlotBlock(size_t n) {
-  // Large blocks get large pages before their slots are first written. The slots are left unwritten: a holder
-  // fills those it uses as it grows into them, so the room of holders that never need slots costs no memory.
-  std::unique_ptr<TDATA::Slot[], FreeDeleter> block(static_cast<TDATA::Slot*>(AllocateLarge(n * sizeof(TDATA::Slot))));
+  // The slots are left unwritten: a holder fills those it uses as it grows into them, so the room of holders that
+  // never need slots (records taken as views of another database's) costs no memory.
+  const size_t size = n * sizeof(TDATA::Slot);
+  std::unique_ptr<TDATA::Slot[], SparseDeleter> block(static_cast<TDATA::Slot*>(AllocateSparse(size)),
+                                                      SparseDeleter{size});
   TDATA::Slot* slots = block.get();
   slot_blocks_.push_back(std::move(block));
   return slots;

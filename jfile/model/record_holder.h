@@ -193,7 +193,7 @@ class HolderBlocks {
   void Clear();
 
  private:
-  std::vector<std::unique_ptr<TDATA::Slot[], FreeDeleter>> slot_blocks_;
+  std::vector<std::unique_ptr<TDATA::Slot[], SparseDeleter>> slot_blocks_;
   std::vector<std::unique_ptr<void, FreeDeleter>> holder_blocks_;
 };
 

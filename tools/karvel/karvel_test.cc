@@ -184,6 +184,32 @@ TEST(KarvelSplit, OnlyPopupFieldSplitsWithoutMenu) {
   }
 }
 
+// Which records reach which output: each in source order, a record whose value is no entry's or is empty reaches
+// none, a value listed twice gets one output, from its first entry, and an entry no record carries gets none.
+// Many records, so that the outputs are filled and saved on both cores.
+TEST(KarvelSplit, EachRecordReachesTheOutputOfItsValueInOrder) {
+  TempDir dir;
+  const std::vector<std::string> values = {"Red", "Green", "Purple", "", "Red", "Green", "Green"};
+  std::vector<std::vector<std::string>> records;
+  for (int r = 0; r < 7000; ++r) {
+    records.push_back({"r" + std::to_string(r), values[static_cast<size_t>(r) % values.size()]});
+  }
+  MakeDatabase(dir.File("PAINT.PDB"), "Paint",
+               {{"Name", field_type::kString, 80, {}}, {"Colour", field_type::kList, 45, {"Red", "Green", "Blue", "Red"}}},
+               records, 0, false);
+  RunResult r = Karvel(dir, {"paint"}, "\r\r");
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(Body(r), (std::vector<std::string>{"Red   : Red", "Green : Green"}));
+  EXPECT_EQ(PdbFiles(dir), (std::vector<std::string>{"Green.PDB", "PAINT.PDB", "Red.PDB"}));
+  for (const std::string colour : {"Red", "Green"}) {
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& record : records) {
+      if (record[1] == colour) expected.push_back({record[0]});
+    }
+    EXPECT_EQ(Load(dir.File(colour + ".PDB")).records, expected) << colour;
+  }
+}
+
 // ---- The field menu ----
 
 TEST(KarvelMenu, ThreeEntriesToA80ColumnLineAndKeysIgnored) {

@@ -340,12 +340,14 @@ bool NameOutput(const SplitRun& run, int k, NameConsole& console, std::vector<Ou
 // Puts each record into the output of its value and saves every output in the layout /V names.
 void SaveOutputs(const TJFILE& source, int split, const std::vector<int>& entries, std::vector<Output>& outputs,
                  int version) {
-  std::vector<TJFILE*> slots;
-  for (Output& output : outputs) slots.push_back(output.db.get());
-  SplitRecords(source, split, entries, slots);
+  std::vector<bool> has_output;
+  for (const Output& output : outputs) has_output.push_back(output.db != nullptr);
+  const std::vector<std::vector<int>> records = RecordsOfOutputs(source, split, entries, has_output);
   const std::optional<DataBaseMode> mode = LayoutOfVersionOption(version);
-  // The outputs are saved side by side on both cores, each core taking the next output not yet begun: while one
-  // waits for the disk to take a file, the other makes the next. Once a save fails no other is begun.
+  // The outputs are filled and saved side by side on both cores, each core taking the next output not yet begun:
+  // while one waits for the disk to take a file, the other makes the next. An output's records are held only
+  // while it is made, so the memory they take is that of two outputs, not of all. Once a save fails no other is
+  // begun.
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   SplitOnBothCores(2, 2, [&](size_t, size_t) {
@@ -353,6 +355,7 @@ void SaveOutputs(const TJFILE& source, int split, const std::vector<int>& entrie
       for (size_t k = next++; k < outputs.size() && !failed; k = next++) {
         Output& output = outputs[k];
         if (!output.db) continue;
+        CopyRecords(source, split, records[k], *output.db);
         if (mode) output.db->SetDataBaseMode(*mode);
         output.db->SaveAs(output.db->Header().name);
         output.db.reset();

@@ -101,36 +101,40 @@ std::vector<int> EntriesOfRecords(const TJFILE& source, int split_field) {
   return entries;
 }
 
-void SplitRecords(const TJFILE& source, int split_field, const std::vector<int>& entries,
-                  const std::vector<TJFILE*>& slots) {
+std::vector<std::vector<int>> RecordsOfOutputs(const TJFILE& source, int split_field, const std::vector<int>& entries,
+                                               const std::vector<bool>& has_output) {
   const int records = std::min(source.RecordCount(), static_cast<int>(entries.size()));
-  std::vector<int> target(static_cast<size_t>(records) + 1, -1);
-  std::vector<int> counts(slots.size(), 0);
   // A record whose field is empty goes nowhere, even where an entry is empty too.
-  std::vector<bool> takes(slots.size(), false);
-  for (size_t k = 0; k < slots.size(); ++k) {
-    takes[k] = slots[k] != nullptr && !source.GetFullPopupValue(static_cast<int>(k + 1), split_field).empty();
+  std::vector<bool> takes(has_output.size(), false);
+  for (size_t k = 0; k < has_output.size(); ++k) {
+    takes[k] = has_output[k] && !source.GetFullPopupValue(static_cast<int>(k + 1), split_field).empty();
   }
+  std::vector<int> counts(has_output.size(), 0);
   for (int r = 1; r <= records; ++r) {
     const int entry = entries[static_cast<size_t>(r - 1)];
-    if (entry < 1 || static_cast<size_t>(entry) > slots.size() || !takes[static_cast<size_t>(entry - 1)]) continue;
-    target[static_cast<size_t>(r)] = entry - 1;
-    ++counts[static_cast<size_t>(entry - 1)];
+    if (entry >= 1 && static_cast<size_t>(entry) <= takes.size() && takes[static_cast<size_t>(entry - 1)]) {
+      ++counts[static_cast<size_t>(entry - 1)];
+    }
   }
-  // Each output is sized once, then filled in source order.
-  std::vector<int> next(slots.size(), 0);
-  for (size_t k = 0; k < slots.size(); ++k) {
-    if (slots[k]) slots[k]->SetRecordCount(static_cast<uint16_t>(counts[k]));
+  std::vector<std::vector<int>> taken(has_output.size());
+  for (size_t k = 0; k < taken.size(); ++k) taken[k].reserve(static_cast<size_t>(counts[k]));
+  for (int r = 1; r <= records; ++r) {
+    const int entry = entries[static_cast<size_t>(r - 1)];
+    if (entry >= 1 && static_cast<size_t>(entry) <= takes.size() && takes[static_cast<size_t>(entry - 1)]) {
+      taken[static_cast<size_t>(entry - 1)].push_back(r);
+    }
   }
+  return taken;
+}
+
+void CopyRecords(const TJFILE& source, int split_field, const std::vector<int>& records, TJFILE& output) {
   std::vector<int> fields;
   for (int j = 1; j <= source.GetFieldCount(); ++j) {
     if (j != split_field) fields.push_back(j);
   }
-  for (int r = 1; r <= records; ++r) {
-    const int k = target[static_cast<size_t>(r)];
-    if (k < 0) continue;
-    slots[static_cast<size_t>(k)]->TakeRecordValues(source, r, ++next[static_cast<size_t>(k)], fields);
-  }
+  // Sized once, then filled in order.
+  output.SetRecordCount(static_cast<uint16_t>(records.size()));
+  for (size_t k = 0; k < records.size(); ++k) output.TakeRecordValues(source, records[k], static_cast<int>(k + 1), fields);
 }
 
 }  // namespace jf

@@ -64,10 +64,14 @@ std::unique_ptr<TJFILE> NewOutputDatabase(const TJFILE& source, int split_field,
 // no entry's does. Looked up once for all that follows, on both cores for a large database.
 std::vector<int> EntriesOfRecords(const TJFILE& source, int split_field);
 
-// Copies every record of source to the output of its entry in entries (slot k - 1 for entry k; records whose
-// output slot is empty, whose value is in no entry, or whose field is empty go nowhere), keeping their order and
-// leaving out the split field.
-void SplitRecords(const TJFILE& source, int split_field, const std::vector<int>& entries,
-                  const std::vector<TJFILE*>& slots);
+// For each output slot (k - 1 for entry k), the numbers of the records of source it takes, in their order, from
+// the records' entries: records whose output slot is not in has_output, whose value is in no entry, or whose
+// field is empty go nowhere.
+std::vector<std::vector<int>> RecordsOfOutputs(const TJFILE& source, int split_field, const std::vector<int>& entries,
+                                               const std::vector<bool>& has_output);
+
+// Copies the given records of source into output, which holds none yet, in their order and without the split
+// field. Only source's given records are read, so outputs with no record in common may be filled side by side.
+void CopyRecords(const TJFILE& source, int split_field, const std::vector<int>& records, TJFILE& output);
 
 }  // namespace jf
