@@ -1,6 +1,7 @@
 #include "common/chunked_output.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -24,76 +25,70 @@ class AppendSink : public ByteSink {
   std::string& bytes_;
 };
 
-// One thread that formats the chunks it is given, one at a time, into one of two strings in turn. (A mutex and a
-// condition variable rather than semaphores: the MinGW library's semaphores can miss a wake-up.)
-class ChunkWorker {
+// The chunks of one output made and written on two threads. Each thread takes the next chunk not yet begun, makes
+// it in a buffer of its own and, once the chunks before it are written, writes it itself: the bytes reach the
+// file from the cache of the core that made them, and the thread that takes longer over a chunk simply takes
+// fewer. (A mutex and a condition variable rather than semaphores: the MinGW library's semaphores can miss a
+// wake-up.)
+class ChunkTurns {
  public:
-  // Makes the chunk from the given item on into the string, and returns how many of its bytes the chunk takes.
+  // Makes chunk index into the string, and returns how many of its bytes the chunk takes.
   using Make = std::function<size_t(std::string*, int)>;
-  explicit ChunkWorker(Make make) : make_(std::move(make)), thread_([this] { Run(); }) {}
-  // Waits for a chunk still being made, then ends the thread.
-  ~ChunkWorker() {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return !busy_; });
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  void Start(int from) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      from_ = from;
-      busy_ = true;
-    }
-    changed_.notify_all();
-  }
-  // The bytes of the chunk last started, once made; raises what making them raised.
-  std::string_view Finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !busy_; });
+  ChunkTurns(int count, Make make, BlockWriter& out) : count_(count), make_(std::move(make)), out_(out) {}
+
+  // Makes and writes every chunk in order, on this thread and one more; raises what making a chunk raised once
+  // the chunks before it are written, or what out raised, once both threads have stopped.
+  void Run() {
+    std::thread other([this] { Work(); });
+    Work();
+    other.join();
     if (error_) std::rethrow_exception(error_);
-    const std::string_view bytes(bytes_[turn_].data(), used_);
-    turn_ ^= 1;
-    return bytes;
   }
 
  private:
-  void Run() {
+  void Work() {
+    std::string bytes;  // kept from chunk to chunk
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [this] { return busy_ || stop_; });
-      if (stop_) return;
-      std::string* bytes = &bytes_[turn_];
-      const int from = from_;
-      std::exception_ptr error;
-      size_t used = 0;
+    while (!stop_ && next_ < count_) {
+      const int chunk = next_++;
       lock.unlock();
+      size_t used = 0;
+      std::exception_ptr error;
       try {
-        used = make_(bytes, from);
+        used = make_(&bytes, chunk);
       } catch (...) {
         error = std::current_exception();
       }
       lock.lock();
-      error_ = error;
-      used_ = used;
-      busy_ = false;
+      changed_.wait(lock, [this, chunk] { return stop_ || written_ == chunk; });
+      if (stop_) return;
+      if (!error) {
+        lock.unlock();
+        try {
+          out_.PutThrough(std::string_view(bytes.data(), used));
+        } catch (...) {
+          error = std::current_exception();
+        }
+        lock.lock();
+      }
+      if (error) {
+        error_ = error;
+        stop_ = true;
+      }
+      ++written_;
       changed_.notify_all();
     }
   }
 
+  const int count_;
   Make make_;
-  std::string bytes_[2];
-  size_t used_ = 0;  // of the chunk last made
-  int turn_ = 0;
-  int from_ = 0;
-  bool busy_ = false;
+  BlockWriter& out_;
+  int next_ = 0;     // the first chunk not yet begun
+  int written_ = 0;  // chunks written
   bool stop_ = false;
   std::exception_ptr error_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::thread thread_;  // last: it starts once everything it uses is in place
 };
 
 }  // namespace
@@ -101,27 +96,18 @@ class ChunkWorker {
 void PutChunksMadeInto(int begin, int end, int chunk,
                        const std::function<size_t(int from, int to, std::string& bytes)>& format, BlockWriter& out) {
   if (chunk < 1) chunk = 1;
-  auto make = [&format, end, chunk](std::string* bytes, int from) {
-    return format(from, std::min(from + chunk, end), *bytes);
-  };
-  std::string mine;
   if (end - begin <= chunk) {
-    const size_t used = make(&mine, begin);
+    std::string mine;
+    const size_t used = format(begin, end, mine);
     out.PutThrough(std::string_view(mine.data(), used));
     return;
   }
-  // The other thread takes every second chunk and is given its next one before this thread writes the last, so
-  // it is seldom idle.
-  ChunkWorker worker(make);
-  worker.Start(begin + chunk);
-  for (int from = begin; from < end; from += 2 * chunk) {
-    const size_t used = make(&mine, from);
-    out.PutThrough(std::string_view(mine.data(), used));
-    if (from + chunk >= end) break;
-    const std::string_view theirs = worker.Finish();
-    if (from + 3 * chunk < end) worker.Start(from + 3 * chunk);
-    out.PutThrough(theirs);
-  }
+  const int count = static_cast<int>((static_cast<int64_t>(end) - begin + chunk - 1) / chunk);
+  ChunkTurns turns(count, [&format, begin, end, chunk](std::string* bytes, int index) {
+    const int from = begin + index * chunk;
+    return format(from, std::min(from + chunk, end), *bytes);
+  }, out);
+  turns.Run();
 }
 
 void PutInChunks(int begin, int end, int chunk, const std::function<void(int from, int to, BlockWriter& out)>& format,

@@ -1,5 +1,6 @@
-// Output made on both cores: the items of a long list are formatted in chunks, two chunks at a time on two
-// threads, and reach the writer in item order, so the bytes are those of formatting the items one after another.
+// Output made on both cores: the items of a long list are formatted in chunks on two threads, each taking the next
+// chunk not yet begun, and reach the writer in item order, so the bytes are those of formatting the items one
+// after another.
 #pragma once
 
 #include <cstddef>

@@ -73,8 +73,31 @@ TEST(ChunkedOutputTest, ChunksMadeIntoMemoryUsedAgain) {
   }
 }
 
-TEST(ChunkedOutputTest, AnErrorOnEitherThreadIsRaisedAfterBothStop) {
-  // Chunk 0 is made on the calling thread, chunk 1 on the other one.
+// Bytes kept as they are written; the write numbered fail_at (from 1) raises instead.
+class RecordingSink : public ByteSink {
+ public:
+  explicit RecordingSink(int fail_at = 0) : fail_at_(fail_at) {}
+  void Write(const void* buffer, size_t n) override {
+    if (++writes_ == fail_at_) throw EInOutError("write " + std::to_string(writes_));
+    bytes.append(static_cast<const char*>(buffer), n);
+  }
+  std::string bytes;
+
+ private:
+  int fail_at_;
+  int writes_ = 0;
+};
+
+// Items [from, to) as "i," each.
+std::string ItemList(int from, int to) {
+  std::string list;
+  for (int i = from; i < to; ++i) list += std::to_string(i) + ",";
+  return list;
+}
+
+// What making a chunk raises, on either thread, is raised once the chunks before it are written, and nothing after
+// it is; a sink that fails stops the output the same way, whichever thread wrote to it.
+TEST(ChunkedOutputTest, AnErrorIsRaisedAfterTheChunksBeforeItAndStopsTheRest) {
   for (int failing : {3, 13, 47}) {
     auto format = [failing](int from, int to, BlockWriter& out) {
       for (int i = from; i < to; ++i) {
@@ -82,12 +105,17 @@ TEST(ChunkedOutputTest, AnErrorOnEitherThreadIsRaisedAfterBothStop) {
         out.Put(std::to_string(i) + ",");
       }
     };
-    EXPECT_THROW(BytesWrittenBy([&](ByteSink& sink) {
-                   BlockWriter out(sink, 1);
-                   PutInChunks(0, 50, 10, format, out);
-                 }),
-                 EInOutError)
-        << failing;
+    RecordingSink sink;
+    BlockWriter out(sink, 1);  // each chunk goes to the sink as one write
+    EXPECT_THROW(PutInChunks(0, 50, 10, format, out), EInOutError) << failing;
+    EXPECT_EQ(sink.bytes, ItemList(0, failing / 10 * 10)) << failing;
+  }
+  for (int fail_at : {1, 2, 3, 5}) {
+    auto format = [](int from, int to, BlockWriter& out) { out.Put(ItemList(from, to)); };
+    RecordingSink sink(fail_at);
+    BlockWriter out(sink, 1);
+    EXPECT_THROW(PutInChunks(0, 50, 10, format, out), EInOutError) << fail_at;
+    EXPECT_EQ(sink.bytes, ItemList(0, (fail_at - 1) * 10)) << fail_at;
   }
 }
 
