@@ -255,7 +255,7 @@ void PrintJFileReport(const TJFILE& db) {
   const ConsoleTextWriter shown(true, CurrentConsoleCharset());
   // Record lines depend on nothing but their record, so they are made in chunks on both cores, each chunk's lines
   // written straight into the memory it is handed on in. A chunk of lines at their longest holds twice what reaches
-  // the output without another copy, so that it still does while its lines average half their longest; the three
+  // the output without another copy, so that it still does while its lines average half their longest; the two
   // chunks in memory at once stay small (larger ones were no faster), bounded by their longest lines.
   size_t longest_line = kLineFrame;
   for (int i = 1; i <= n; ++i) longest_line += 1 + width[static_cast<size_t>(i)];

@@ -109,15 +109,7 @@ std::vector<std::vector<int>> RecordsOfOutputs(const TJFILE& source, int split_f
   for (size_t k = 0; k < has_output.size(); ++k) {
     takes[k] = has_output[k] && !source.GetFullPopupValue(static_cast<int>(k + 1), split_field).empty();
   }
-  std::vector<int> counts(has_output.size(), 0);
-  for (int r = 1; r <= records; ++r) {
-    const int entry = entries[static_cast<size_t>(r - 1)];
-    if (entry >= 1 && static_cast<size_t>(entry) <= takes.size() && takes[static_cast<size_t>(entry - 1)]) {
-      ++counts[static_cast<size_t>(entry - 1)];
-    }
-  }
   std::vector<std::vector<int>> taken(has_output.size());
-  for (size_t k = 0; k < taken.size(); ++k) taken[k].reserve(static_cast<size_t>(counts[k]));
   for (int r = 1; r <= records; ++r) {
     const int entry = entries[static_cast<size_t>(r - 1)];
     if (entry >= 1 && static_cast<size_t>(entry) <= takes.size() && takes[static_cast<size_t>(entry - 1)]) {
