@@ -580,6 +580,16 @@ void TJFILE::TakeRecordValues(const TJFILE& source, int source_r, int r, const s
   if (changed) Changed();
 }
 
+void TJFILE::FetchRecordAhead(int r, bool holder_only) const {
+  if (r < 1 || static_cast<size_t>(r) > records_.size() || !records_[static_cast<size_t>(r - 1)]) return;
+  const TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
+  if (holder_only) {
+    FetchAhead(reinterpret_cast<const char*>(holder), sizeof(TDATA));
+  } else if (holder->Base() != nullptr) {
+    FetchAhead(holder->Base(), kTableFetched);
+  }
+}
+
 bool TJFILE::ViewRecordTaken(TDATA& holder, const TDATA& from, int source_fields, const std::vector<int>& fields) {
   // Only the fields of the source record in their order, with at most one left out, and only into a record that
   // has no values yet.
@@ -647,6 +657,9 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   std::string out;
   out.reserve(static_cast<size_t>(std::min<uint64_t>(total, kChunk + kChunk / 4)));
   for (int r = 1; r <= RecordCount(); ++r) {
+    // The records' bytes may lie apart (records taken from another database, or rearranged).
+    FetchRecordAhead(r + 8, true);
+    FetchRecordAhead(r + 4, false);
     const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
     if (holder == nullptr) holder = &empty;
     if (const std::optional<RecordPieces> image = WholeRecordImage(*holder, count, limit)) {

@@ -114,6 +114,10 @@ class TJFILE : public TPalmPilotDB {
   // becomes field k), stored as SetFieldValue stores them. Values that source read from its file are shared, not
   // copied: this database then keeps those bytes for as long as it lives.
   void TakeRecordValues(const TJFILE& source, int source_r, int r, const std::vector<int>& fields);
+  // Starts bringing into the cache what reading record r will read first: its holder, and the start of its stored
+  // bytes when the holder is already at hand. For a loop that takes records in an order of its own, a few records
+  // ahead (the holder some more ahead still). Only a hint.
+  void FetchRecordAhead(int r, bool holder_only) const;
   // The text SetFieldValue stores in field i for value: TrueText/FalseText of a BOOLEAN field become "1"/"0".
   std::string StoredFieldValue(const std::string& value, int i) const;
 
