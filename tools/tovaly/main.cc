@@ -78,11 +78,12 @@ int RunTovaly() {
 
   // Only the master is ever written.
   SetDefaultFileOpenMode(FileOpenMode::kReadWrite);
-  MergeDatabase master;
+  MergeDatabase master(true);
   master.OpenFile(names.master);
   SetDefaultFileOpenMode(FileOpenMode::kReadOnly);
-  MergeDatabase update;
+  MergeDatabase update(true);
   update.OpenFile(names.update);
+  FindKeyFields(master, update);
   const LineSink out = [](const std::string& line) { OutLine(line); };
   const MergeOutcome outcome =
       raw ? RawUpdate(master, update, names, options, out) : MergeDatabases(master, update, names, options, out);

@@ -1,6 +1,7 @@
 #include "tools/tovaly/merger.h"
 
 #include <algorithm>
+#include <future>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -470,7 +471,14 @@ MergeOutcome Merger::Raw() {
 
 void MergeDatabase::ReadDatabase() {
   TJFILE::ReadDatabase();
-  key_fields_ = ComputeKeyFields(*this);
+  if (!key_fields_later_) key_fields_ = ComputeKeyFields(*this);
+}
+
+void FindKeyFields(MergeDatabase& master, MergeDatabase& update) {
+  std::future<int> master_fields = std::async(std::launch::async, [&master] { return ComputeKeyFields(master); });
+  const int update_fields = ComputeKeyFields(update);
+  master.SetKeyFields(master_fields.get());
+  update.SetKeyFields(update_fields);
 }
 
 int ComputeKeyFields(const TJFILE& db) {

@@ -12,17 +12,22 @@
 namespace jf {
 
 // A database as the merger opens it: the merger's library generation, with the number of leading fields that
-// make its record keys, computed when it is read.
+// make its record keys, computed when it is read, or, with key_fields_later, by FindKeyFields.
 class MergeDatabase : public TJFILE {
  public:
-  MergeDatabase() : TJFILE(LibraryGeneration::kMerger) {}
+  explicit MergeDatabase(bool key_fields_later = false)
+      : TJFILE(LibraryGeneration::kMerger), key_fields_later_(key_fields_later) {}
   void ReadDatabase() override;
   int KeyFields() const { return key_fields_; }
   void SetKeyFields(int n) { key_fields_ = n; }
 
  private:
   int key_fields_ = 1;
+  bool key_fields_later_;
 };
+
+// Computes the key fields of both databases at once, each on a core of its own: they share nothing they read.
+void FindKeyFields(MergeDatabase& master, MergeDatabase& update);
 
 // The first field k (from 1, below the field count) in which no two records hold equal values (the earlier
 // record's value taken at most 255 characters long); the field count when none is; 1 for fewer than two records.
