@@ -512,7 +512,7 @@ void TJFILE::SetFieldValueShared(std::string_view value, int i, int r) {
     }
   }
   if (kept == nullptr || GetFieldType(i) == field_type::kBoolean || value.find('\0') != std::string_view::npos) {
-    SetFieldValue(std::string(value), i, r);
+    SetFieldValue(value, i, r);
     return;
   }
   if (holder->Get(i) == value) return;
@@ -629,13 +629,18 @@ std::string TJFILE::StoredFieldValue(const std::string& value, int i) const {
   return value;
 }
 
-void TJFILE::SetFieldValue(const std::string& value, int i, int r) {
+void TJFILE::SetFieldValue(std::string_view value, int i, int r) {
   if (r < 1 || static_cast<size_t>(r) > records_.size() || i < 1 || i > kMaxFields) return;
   TDATA* holder = records_[static_cast<size_t>(r - 1)].get();
   if (holder == nullptr) return;
-  std::string stored = StoredFieldValue(value, i);
-  if (holder->Get(i) == stored) return;
-  holder->Set(i, std::move(stored));
+  // Only a BOOLEAN value may be stored otherwise than it is given.
+  std::string converted;
+  if (GetFieldType(i) == field_type::kBoolean) {
+    converted = StoredFieldValue(std::string(value), i);
+    value = converted;
+  }
+  if (holder->Get(i) == value) return;
+  holder->Set(i, value);
   Changed();
 }
 

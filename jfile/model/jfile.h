@@ -100,7 +100,7 @@ class TJFILE : public TPalmPilotDB {
   // empty outside 1..record count); a record read whole costs less than its values one by one.
   void RecordValueViews(int r, std::vector<std::string_view>& values) const;
   // Stores the value (BOOLEAN fields: TrueText/FalseText, compared after UpperText, become "1"/"0").
-  void SetFieldValue(const std::string& value, int i, int r);
+  void SetFieldValue(std::string_view value, int i, int r);
   // Keeps bytes for as long as the database lives, so that SetFieldValueShared may store views into them.
   void KeepBytes(SharedBytes bytes);
   // Stores the value as SetFieldValue does; where it is stored as it stands and lies in bytes given to KeepBytes,

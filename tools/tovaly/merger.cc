@@ -335,6 +335,7 @@ bool Merger::MergeRecords() {
   std::vector<std::string_view> update_values;
   std::vector<std::string_view> master_values;
   std::vector<uint8_t> master_empty;
+  std::string line;
   for (int f = 1; f <= records; ++f) {
     const std::string_view key = update_keys.Key(f);
     const int e = index.FirstWithKey(key);
@@ -352,9 +353,12 @@ bool Merger::MergeRecords() {
         const std::string& start = line_starts[static_cast<size_t>(w)];
         if (!start.empty()) {
           if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
-          Line(Shown(WithValue(start + record_text + "to ", view)));
+          // One buffer for all the lines, so a line takes no allocation of its own.
+          line.assign(start).append(record_text).append("to ");
+          line = WithValue(std::move(line), view);
+          Line(Shown(line));
         }
-        master_.SetFieldValue(std::string(view), w, e);
+        master_.SetFieldValue(view, w, e);
         filled = true;
         if (w == 1) record_text.clear();  // the text may show field 1's value
       }
@@ -458,7 +462,7 @@ MergeOutcome Merger::Raw() {
                          RecordText(key, update_.FieldValueView(1, i));
       if (old.size() < kShortOldValue) text += "from \"" + old + "\" ";
       Line(Shown(WithValue(text + "to ", value)));
-      master_.SetFieldValue(std::string(value), g, j);
+      master_.SetFieldValue(value, g, j);
       master_.RecordValueViews(j, master_values);
       stored = true;
     }
