@@ -353,7 +353,7 @@ bool Merger::MergeRecords() {
         const std::string& start = line_starts[static_cast<size_t>(w)];
         if (!start.empty()) {
           if (record_text.empty()) record_text = RecordText(key, master_.FieldValueView(1, e));
-          // One buffer for all the lines, so a line takes no allocation of its own.
+          // Each line is put together in one buffer kept from line to line.
           line.assign(start).append(record_text).append("to ");
           line = WithValue(std::move(line), view);
           Line(Shown(line));
