@@ -663,8 +663,8 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   out.reserve(static_cast<size_t>(std::min<uint64_t>(total, kChunk + kChunk / 4)));
   for (int r = 1; r <= RecordCount(); ++r) {
     // The records' bytes may lie apart (records taken from another database, or rearranged).
-    FetchRecordAhead(r + 8, true);
-    FetchRecordAhead(r + 4, false);
+    FetchRecordAhead(r + kHolderFetchedAhead, true);
+    FetchRecordAhead(r + kBytesFetchedAhead, false);
     const TDATA* holder = static_cast<size_t>(r) <= records_.size() ? records_[static_cast<size_t>(r - 1)].get() : nullptr;
     if (holder == nullptr) holder = &empty;
     if (const std::optional<RecordPieces> image = WholeRecordImage(*holder, count, limit)) {

@@ -118,6 +118,9 @@ class TJFILE : public TPalmPilotDB {
   // bytes when the holder is already at hand. For a loop that takes records in an order of its own, a few records
   // ahead (the holder some more ahead still). Only a hint.
   void FetchRecordAhead(int r, bool holder_only) const;
+  // How far ahead such a loop fetches a record's holder, and then, with the holder at hand, its bytes.
+  static constexpr int kHolderFetchedAhead = 8;
+  static constexpr int kBytesFetchedAhead = 4;
   // The text SetFieldValue stores in field i for value: TrueText/FalseText of a BOOLEAN field become "1"/"0".
   std::string StoredFieldValue(const std::string& value, int i) const;
 

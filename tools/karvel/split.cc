@@ -126,9 +126,9 @@ void CopyRecords(const TJFILE& source, int split_field, const std::vector<int>& 
   }
   // Sized once, then filled in order.
   output.SetRecordCount(static_cast<uint16_t>(records.size()));
-  // The records lie apart in the source: each one's holder is fetched eight records ahead and its bytes four.
-  constexpr size_t kHolderAhead = 8;
-  constexpr size_t kBytesAhead = 4;
+  // The records lie apart in the source: each one's holder and bytes are fetched a few records ahead.
+  constexpr size_t kHolderAhead = TJFILE::kHolderFetchedAhead;
+  constexpr size_t kBytesAhead = TJFILE::kBytesFetchedAhead;
   for (size_t k = 0; k < records.size(); ++k) {
     if (k + kHolderAhead < records.size()) source.FetchRecordAhead(records[k + kHolderAhead], true);
     if (k + kBytesAhead < records.size()) source.FetchRecordAhead(records[k + kBytesAhead], false);
