@@ -285,9 +285,6 @@ std::string WriteTargetOf(const std::string& name) {
   return target;
 }
 
-// The disk is asked to start on the bytes written each time this many more have gone to the file.
-constexpr off_t kWritebackStep = off_t{1} << 20;
-
 // Flushes the file's data (not its times, which the final flush takes along).
 int FlushData(int fd) {
 #if defined(__linux__)
@@ -304,12 +301,13 @@ struct FileReplacement::State {
   TemporaryFileGuard guard;
   int fd = -1;
   std::string buffer;
-  off_t written = 0;         // bytes handed to the temporary file so far
-  off_t writeback_from = 0;  // where the bytes start that the disk has not been asked to write yet
-  off_t flushed_to = 0;      // where the bytes start that no flush was asked for yet
+  off_t written = 0;     // bytes handed to the temporary file so far
+  off_t flushed_to = 0;  // where the bytes start that no flush was asked for yet
   bool failed = false;
-  // The flush before the rename then waits only for the bytes written since the last of these. It must end
-  // before the file is closed.
+  // Flushes on a thread of its own each time kBackgroundFlushStep more bytes were written, so that the flush
+  // before the rename waits only for the last of them and the writing thread never waits on the disk (asking the
+  // disk to start on each block from the writing thread, with sync_file_range, made the writes slower: that call
+  // hands the blocks to the disk on the thread that makes it). It must end before the file is closed.
   BackgroundFlush flush{[this] { return FlushData(fd); }};
 
   // Closes and removes the temporary file, then raises the write error for the errno value.
@@ -330,12 +328,6 @@ struct FileReplacement::State {
       Fail(errno);
     }
     written += static_cast<off_t>(n);
-    // The disk starts on these bytes now, while the run goes on, so the flush before the rename only waits for
-    // the last of them. A failure here changes nothing: the flush still covers every byte.
-    if (written - writeback_from >= kWritebackStep) {
-      posix::StartWriteback(fd, writeback_from, written - writeback_from);
-      writeback_from = written;
-    }
     if (static_cast<uint64_t>(written - flushed_to) >= kBackgroundFlushStep) {
       flush.Request();
       flushed_to = written;

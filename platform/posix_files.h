@@ -24,8 +24,4 @@ int OpenRegularFile(const std::string& name, bool for_writing, struct stat* st);
 // Writes all size bytes to fd; false on any failure (errno tells why).
 bool WriteAll(int fd, const char* data, size_t size);
 
-// Asks the system to start writing [offset, offset + size) of fd to the disk without waiting for it. Only a hint:
-// where the system has no such call it does nothing, and a later fsync is still what makes the bytes safe.
-void StartWriteback(int fd, off_t offset, off_t size);
-
 }  // namespace jf::posix

@@ -56,14 +56,4 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-void StartWriteback(int fd, off_t offset, off_t size) {
-#if defined(__linux__)
-  ::sync_file_range(fd, offset, size, SYNC_FILE_RANGE_WRITE);
-#else
-  (void)fd;
-  (void)offset;
-  (void)size;
-#endif
-}
-
 }  // namespace jf::posix
