@@ -2,6 +2,7 @@
 // once, for scans that skip the long runs of bytes they have nothing to do with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -23,6 +24,29 @@ inline uint64_t ByteMarks(uint64_t word, uint8_t byte) {
   const uint64_t x = word ^ (kByteOnes * byte);
   // A byte of x is zero exactly when neither its low seven bits carry into its top bit nor its top bit is set.
   return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Copies the n bytes at from to to, as memcpy does, without a call for the short texts that most values are:
+// overlapping pieces of fixed size, each read and written whole.
+inline char* CopyShortBytes(char* to, const char* from, size_t n) {
+  if (n >= 8 && n <= 32) {
+    if (n >= 16) {
+      char head[16], tail[16];
+      std::memcpy(head, from, 16);
+      std::memcpy(tail, from + n - 16, 16);
+      std::memcpy(to, head, 16);
+      std::memcpy(to + n - 16, tail, 16);
+    } else {
+      const uint64_t head = LoadWord(from), tail = LoadWord(from + n - 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + n - 8, &tail, 8);
+    }
+  } else if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
 }
 
 // True when some byte of word equals byte.

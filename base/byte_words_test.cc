@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 namespace jf {
 namespace {
@@ -39,6 +40,24 @@ TEST(ByteWords, AgreeWithTheBytesOneByOne) {
     uint8_t marked[8];
     std::memcpy(marked, &marks, sizeof marked);
     for (size_t k = 0; k < sizeof bytes; ++k) ASSERT_EQ(marked[k], bytes[k] == 0x0A ? 0x80 : 0) << k;
+  }
+}
+
+// Every length a short copy takes apart (none, under a word, one to two words, up to four, and longer) copies
+// exactly its bytes, from anywhere, and writes nothing around them.
+TEST(ByteWords, ShortCopiesWriteExactlyTheirBytes) {
+  char from[80];
+  for (size_t i = 0; i < sizeof from; ++i) from[i] = static_cast<char>('A' + i % 50);
+  for (size_t n = 0; n <= 70; ++n) {
+    for (size_t offset : {0, 3}) {
+      char to[90];
+      std::memset(to, '.', sizeof to);
+      char* const end = CopyShortBytes(to + 5, from + offset, n);
+      ASSERT_EQ(end, to + 5 + n);
+      ASSERT_EQ(std::string(to, 5), ".....") << n;
+      ASSERT_EQ(std::string(to + 5, n), std::string(from + offset, n)) << n;
+      ASSERT_EQ(std::string(to + 5 + n, sizeof to - 5 - n), std::string(sizeof to - 5 - n, '.')) << n;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "base/byte_words.h"
@@ -25,6 +26,8 @@ constexpr char kTextExtension[] = "TXT";
 constexpr char kEmptyCell[] = "&nbsp;";
 constexpr char kLineBreak[] = "<BR>";
 constexpr char kSpacedHyphenCell[] = "&nbsp;-&nbsp;";
+constexpr std::string_view kBetweenCells = "</TD>\r\n  <TD>";
+constexpr std::string_view kAfterLastCell = "</TD>\r\n";
 
 void PutLine(BlockWriter& out, std::string_view line) {
   out.Put(line);
@@ -55,7 +58,7 @@ size_t SkipCellPlain(std::string_view value, size_t at) {
 // one and then the other would. A spaced hyphen is found by its hyphen, which is rarer than its blanks; one whose
 // blank before was taken by the previous replacement does not count.
 char* CopyHtmlCellText(char* to, std::string_view value) {
-  const auto put = [&to](std::string_view text) { to = std::copy(text.begin(), text.end(), to); };
+  const auto put = [&to](std::string_view text) { to = CopyShortBytes(to, text.data(), text.size()); };
   if (value.empty()) {
     put(kEmptyCell);
     return to;
@@ -137,9 +140,15 @@ void WriteHtmlExport(const TJFILE& db, const std::vector<int32_t>& selection, By
       for (size_t k = 0; k < columns.size(); ++k) {
         std::string_view value = ValueOf(record, columns[k]);
         if (is_boolean[k]) value = db.DisplayText(columns[k], value);
-        const std::string_view after = k + 1 < columns.size() ? "</TD>\r\n  <TD>" : "</TD>\r\n";
-        char* at = CopyHtmlCellText(rows.Room(HtmlCellRoom(value) + after.size()), value);
-        rows.Used(std::copy(after.begin(), after.end(), at));
+        char* at = CopyHtmlCellText(rows.Room(HtmlCellRoom(value) + kBetweenCells.size()), value);
+        // Each markup after a cell has a fixed size, so that its copy needs no call.
+        if (k + 1 < columns.size()) {
+          std::memcpy(at, kBetweenCells.data(), kBetweenCells.size());
+          rows.Used(at + kBetweenCells.size());
+        } else {
+          std::memcpy(at, kAfterLastCell.data(), kAfterLastCell.size());
+          rows.Used(at + kAfterLastCell.size());
+        }
       }
       rows.Put("</TR>\r\n");
     }
