@@ -185,7 +185,8 @@ std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode
     if (data == nullptr) return nullptr;
     mapping->data = data;
     mapping->mapped_size = file_pages + room;
-    AdviseLargePages(data, file_pages);
+    // Made present in one step, the last pages too (a page fault costs more than the page's bytes here).
+    MakePresent(data, file_pages);
     ReadIntoMemory(*mapping);
     // As a mapping of the file would be, the bytes are read-only.
     ::mprotect(data, file_pages, PROT_READ);

@@ -13,6 +13,7 @@
 #include "common/strings.h"
 #include "jfile/model/app_info.h"
 #include "jfile/model/extra_data.h"
+#include "platform/memory.h"
 
 namespace jf {
 
@@ -296,10 +297,15 @@ void TJFILE::ReadRecord(TDATA& holder, std::string_view data, size_t place) {
 void TJFILE::SetRecordCount(uint16_t n) {
   if (n == header_.record_count) return;
   const size_t old_size = records_.size();
+  constexpr size_t kSharedSlotsFrom = 64;
+  if (n >= old_size + kSharedSlotsFrom) {
+    // The new places are written at once: made present in one step, not faulted in page by page.
+    records_.reserve(n);
+    MakePresent(records_.data() + old_size, (n - old_size) * sizeof(records_[0]));
+  }
   records_.resize(n);
   // Only the new places need holders, so adding records one at a time stays cheap. Many new holders share one
   // block of slots for the current fields (kept until the records are read anew).
-  constexpr size_t kSharedSlotsFrom = 64;
   const size_t count = static_cast<size_t>(GetFieldCount());
   TDATA::Slot* slots = nullptr;
   TDATA* holders = nullptr;
@@ -661,6 +667,7 @@ void TJFILE::WriteRecords(ByteSink& sink, uint64_t total) {
   constexpr size_t kChunk = size_t{1} << 20;
   std::string out;
   out.reserve(static_cast<size_t>(std::min<uint64_t>(total, kChunk + kChunk / 4)));
+  MakePresent(out.data(), out.capacity());
   for (int r = 1; r <= RecordCount(); ++r) {
     // The records' bytes may lie apart (records taken from another database, or rearranged).
     FetchRecordAhead(r + kHolderFetchedAhead, true);
