@@ -1,5 +1,7 @@
 #include "tools/tovaly/merger.h"
 
+#include "platform/memory.h"
+
 #include <algorithm>
 #include <future>
 #include <cstdint>
@@ -524,8 +526,14 @@ bool IsHexKey(std::string_view key) {
   return key.size() == kHexKeyLength && key.find_first_not_of(kHexDigits) == std::string_view::npos;
 }
 
+// About the heap a merge takes for each record of the update, the bench's merge of 65,534 records measured.
+constexpr size_t kMergeHeapBytesPerRecord = 176;
+
 MergeOutcome MergeDatabases(MergeDatabase& master, MergeDatabase& update, const MergeNames& names,
                             const MergeOptions& options, const LineSink& out) {
+  // The merge fills its key index and the records it changes or adds from the heap: made present at once, the
+  // heap those take is not faulted in page by page.
+  MakeHeapPresent(static_cast<size_t>(update.RecordCount()) * kMergeHeapBytesPerRecord);
   return Merger(master, update, names, options, out).Merge();
 }
 
