@@ -1,8 +1,6 @@
-// Files taken whole into memory in one step: mapped, so that a large database or text file is read without
-// copying it, or (on POSIX, from a few megabytes to a gigabyte) read into memory of the run's own on large pages,
-// which there costs less than touching a mapping's pages one by one. Either way the file can change under the run
-// (another program cuts it short or writes into it): the run then never crashes, reads zero bytes where the file
-// was cut before it was read, and CheckMappedFiles reports the change before any output is committed.
+// Files mapped into memory, so that a large database or text file is read without copying it. A mapped file can
+// change under the run (another program cuts it short or writes into it): the run then never crashes, reads zero
+// bytes where the file was cut, and CheckMappedFiles reports the change before any output is committed.
 #pragma once
 
 #include <string>
@@ -12,17 +10,16 @@
 
 namespace jf {
 
-// The whole of an existing regular file, with ReadWholeFile's errors. Mapped or read into memory as above where
-// the system allows (the bytes stay for as long as the result or a copy of it lives), else read plainly.
+// The whole of an existing regular file, with ReadWholeFile's errors. Mapped where the system allows (the bytes
+// stay mapped for as long as the result or a copy of it lives), else read.
 SharedBytes MapWholeFile(const std::string& name, FileOpenMode mode);
 
 // The same, followed by room the run may write to, as large as the file; the file is never written. The room is
 // taken from the system as it is first written, where the system allows.
 BytesWithRoom MapWholeFileWithRoom(const std::string& name, FileOpenMode mode);
 
-// Raises EInOutError "<name> was changed by another program while it was read" when a file still held by one of
-// the calls above has been cut short under a reader, or its size or modification time differ from when it was
-// taken.
+// Raises EInOutError "<name> was changed by another program while it was read" when a file still mapped has been
+// cut short under a reader, or its size or modification time differ from when it was mapped.
 void CheckMappedFiles();
 
 }  // namespace jf

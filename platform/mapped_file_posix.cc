@@ -7,12 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <mutex>
 
 #include "base/errors.h"
-#include "platform/memory.h"
 #include "platform/posix_files.h"
 
 namespace jf {
@@ -116,46 +114,9 @@ SharedBytes ReadShared(const std::string& name, FileOpenMode mode) {
   return SharedBytes(std::make_shared<const std::string>(ReadWholeFile(name, mode)));
 }
 
-// Files of this size and more, up to kReadUpTo, are read into memory of the run's own on large pages instead of
-// mapped: on some machines (virtual ones above all) the first touch of each small page of a mapping costs more
-// than copying its bytes, and a database or CSV file is read through at least once. Larger files are mapped, so
-// that they need no memory beside the system's cache of them.
-constexpr size_t kReadFrom = size_t{4} << 20;
-constexpr size_t kReadUpTo = size_t{1} << 30;
-constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-
-// size bytes of memory of the run's own (reserved only as they are written), starting on a large page's boundary;
-// null when the system refuses.
-char* ReserveOnLargePageBoundary(size_t size) {
-  void* mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                        -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t aligned = (start + kLargePage - 1) & ~(kLargePage - 1);
-  if (aligned > start) ::munmap(mapped, aligned - start);
-  const size_t after = kLargePage - (aligned - start);
-  if (after > 0) ::munmap(reinterpret_cast<void*>(aligned + size), after);
-  return reinterpret_cast<char*>(aligned);
-}
-
-// Reads the mapping's file into its first bytes; a file that turns out shorter than it was (cut by another
-// program) or cannot be read to its end leaves zero bytes past what was read and is marked cut.
-void ReadIntoMemory(Mapping& mapping) {
-  char* const data = static_cast<char*>(mapping.data);
-  size_t got = 0;
-  while (got < mapping.size) {
-    const ssize_t n = ::pread(mapping.fd, data + got, mapping.size - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (got < mapping.size) mapping.range->cut.store(true);
-}
-
-// The file's bytes, read-only in the run, with writable room after them (from the page after the file's last one)
-// as large as the file when with_room: read into memory (see kReadFrom) or mapped privately and populated. Null
-// where they are neither (an empty file, no free slot, a mapping refused), so that the caller reads the file the
-// plain way.
+// The file mapped privately, read-only and populated, with writable room after it (from the page after the
+// file's last one) as large as the file when with_room; null where it is not mapped (an empty file, no free slot,
+// a mapping refused), so that the caller reads it instead.
 std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode, bool with_room) {
   auto mapping = std::make_shared<Mapping>();
   mapping->name = name;
@@ -178,26 +139,14 @@ std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode
   // More files open at once than there are slots: this one is read instead.
   if (mapping->range == nullptr) return nullptr;
   const size_t room = with_room ? mapping->size : 0;
-  const size_t file_pages = (mapping->size + g_page_size - 1) & ~(g_page_size - 1);
-  if (room > SIZE_MAX - kLargePage - file_pages) return nullptr;
-  if (mapping->size >= kReadFrom && mapping->size <= kReadUpTo) {
-    char* const data = ReserveOnLargePageBoundary(file_pages + room);
-    if (data == nullptr) return nullptr;
-    mapping->data = data;
-    mapping->mapped_size = file_pages + room;
-    // Made present in one step, the last pages too (a page fault costs more than the page's bytes here).
-    MakePresent(data, file_pages);
-    ReadIntoMemory(*mapping);
-    // As a mapping of the file would be, the bytes are read-only.
-    ::mprotect(data, file_pages, PROT_READ);
-    return mapping;
-  }
   if (room == 0) {
     void* data = ::mmap(nullptr, mapping->size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, mapping->fd, 0);
     if (data == MAP_FAILED) return nullptr;
     mapping->data = data;
     mapping->mapped_size = mapping->size;
   } else {
+    const size_t file_pages = (mapping->size + g_page_size - 1) & ~(g_page_size - 1);
+    if (room > SIZE_MAX - file_pages) return nullptr;
     // The whole range is taken first as memory of the run's own, reserved only as it is written; the file then
     // takes its start.
     void* data = ::mmap(nullptr, file_pages + room, PROT_READ | PROT_WRITE,
@@ -209,7 +158,6 @@ std::shared_ptr<Mapping> MapPrivately(const std::string& name, FileOpenMode mode
       return nullptr;
     }
   }
-  // Only a mapping can raise a bus error.
   mapping->range->end.store(reinterpret_cast<uintptr_t>(mapping->data) + mapping->size);
   mapping->range->start.store(reinterpret_cast<uintptr_t>(mapping->data));
   return mapping;

@@ -190,39 +190,5 @@ TEST(MappedFile, RoomAfterAFileCutShortStaysWritable) {
             dir.File("in.csv") + " was changed by another program while it was read");
 }
 
-// A file of some megabytes is read into memory of the run's own rather than mapped: it gives the same bytes and
-// room, keeps the bytes as they were read when another program then cuts the file or writes into it, and the
-// change is still reported.
-TEST(MappedFile, ALargeFileIsReadWholeAndAChangeAfterIsReported) {
-  TempDir dir;
-  const size_t sizes[] = {(size_t{4} << 20) - 1, size_t{4} << 20, (size_t{5} << 20) + 123};
-  for (const size_t size : sizes) {
-    SCOPED_TRACE(size);
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
-    WriteFileBytes(dir.File("big.pdb"), bytes);
-    {
-      SharedBytes whole = MapWholeFile(dir.File("big.pdb"), FileOpenMode::kReadOnly);
-      const BytesWithRoom with_room = MapWholeFileWithRoom(dir.File("big.pdb"), FileOpenMode::kReadOnly);
-      ASSERT_EQ(whole.bytes, bytes);
-      ASSERT_EQ(with_room.bytes.bytes, bytes);
-      ASSERT_EQ(with_room.room.size(), size);
-      EXPECT_GE(with_room.room.data(), with_room.bytes.bytes.data() + size);
-      std::fill(with_room.room.begin(), with_room.room.end(), '!');
-      EXPECT_EQ(with_room.bytes.bytes, bytes);
-      EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }), "none");
-      ASSERT_EQ(::truncate(dir.File("big.pdb").c_str(), 4096), 0);
-      EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }),
-                dir.File("big.pdb") + " was changed by another program while it was read");
-      // Below the size that is read whole, the file is mapped and its bytes past the cut read as zeros.
-      const std::string after_cut = size < (size_t{4} << 20) ? std::string(size - 4096, '\0') : bytes.substr(4096);
-      EXPECT_EQ(whole.bytes.substr(4096), after_cut);
-      EXPECT_EQ(with_room.bytes.bytes.substr(4096), after_cut);
-      EXPECT_EQ(whole.bytes.substr(0, 4096), bytes.substr(0, 4096));
-    }
-    EXPECT_EQ(InOutErrorOf([] { CheckMappedFiles(); }), "none");
-  }
-}
-
 }  // namespace
 }  // namespace jf
