@@ -1,7 +1,5 @@
 #include "tools/tovaly/merger.h"
 
-#include "platform/memory.h"
-
 #include <algorithm>
 #include <future>
 #include <cstdint>
@@ -15,6 +13,7 @@
 #include "jfile/model/extra_data.h"
 #include "jfile/model/field_types.h"
 #include "platform/console_text.h"
+#include "platform/memory.h"
 #include "tools/tovaly/record_index.h"
 #include "tools/tovaly/text_table.h"
 
@@ -526,7 +525,7 @@ bool IsHexKey(std::string_view key) {
   return key.size() == kHexKeyLength && key.find_first_not_of(kHexDigits) == std::string_view::npos;
 }
 
-// About the heap a merge takes for each record of the update, the bench's merge of 65,534 records measured.
+// The heap a merge takes for each record of the update, about (measured on the bench's merge of 65,534 records).
 constexpr size_t kMergeHeapBytesPerRecord = 176;
 
 MergeOutcome MergeDatabases(MergeDatabase& master, MergeDatabase& update, const MergeNames& names,
