@@ -473,6 +473,20 @@ void ReadDataLines(std::string_view text, const std::string& file_name, const Re
   });
 }
 
+// The length of the text before its Ctrl-Z, as CsvTextLength gives it. From two_cores_from bytes the text is
+// looked through in two halves at once, so that its pages, read here for the first time, are read on both cores.
+size_t TextLengthOnBothCores(std::string_view whole, size_t two_cores_from) {
+  if (whole.size() < two_cores_from) return CsvTextLength(whole);
+  const size_t half = whole.size() / 2;
+  size_t ends[2] = {half, whole.size()};
+  SplitOnBothCores(2, 2, [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      ends[k] = k == 0 ? CsvTextLength(whole.substr(0, half)) : half + CsvTextLength(whole.substr(half));
+    }
+  });
+  return ends[0] < half ? ends[0] : ends[1];
+}
+
 }  // namespace
 
 bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const ReaderOptions& options,
@@ -493,7 +507,7 @@ bool ReadCsvText(BytesWithRoom bytes, const std::string& file_name, const Reader
     return true;
   }
   const std::string_view whole = tables.lines.Text();
-  const std::string_view text = whole.substr(0, CsvTextLength(whole));
+  const std::string_view text = whole.substr(0, TextLengthOnBothCores(whole, options.two_cores_from));
   const size_t first_line_feed = text.find('\n');
   const size_t header_end = first_line_feed == std::string_view::npos ? text.size() : first_line_feed + 1;
 
