@@ -299,8 +299,9 @@ void TJFILE::SetRecordCount(uint16_t n) {
   const size_t old_size = records_.size();
   constexpr size_t kSharedSlotsFrom = 64;
   if (n >= old_size + kSharedSlotsFrom) {
-    // The new places are written at once: made present in one step, not faulted in page by page.
-    records_.reserve(n);
+    // The new places are written at once: made present in one step, not faulted in page by page. The list still
+    // grows by doubling, so that growing it in many steps of this size stays linear.
+    if (records_.capacity() < n) records_.reserve(std::max<size_t>(n, 2 * records_.capacity()));
     MakePresent(records_.data() + old_size, (n - old_size) * sizeof(records_[0]));
   }
   records_.resize(n);
